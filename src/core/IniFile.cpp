@@ -1,1 +1,270 @@
-// being written
+#include "IniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "TextCodec.h"
+
+namespace {
+std::string_view trim(std::string_view s)
+{
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The name of a "[Section]" line, or nothing.
+std::optional<std::string_view> sectionName(std::string_view line)
+{
+    line = trim(line);
+    if (line.size() < 2 || line.front() != '[') return std::nullopt;
+    const auto close = line.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    return trim(line.substr(1, close - 1));
+}
+
+struct KeyValue {
+    std::string_view key;
+    std::string_view value;
+};
+
+std::optional<KeyValue> keyValue(std::string_view line)
+{
+    const auto t = trim(line);
+    if (t.empty() || t.front() == ';') return std::nullopt;
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    std::string_view value = trim(line.substr(eq + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return KeyValue{trim(line.substr(0, eq)), value};
+}
+
+std::optional<int> parseInteger(std::string_view s)
+{
+    s = trim(s);
+    if (s.empty()) return std::nullopt;
+    bool negative = false;
+    if (s.front() == '-' || s.front() == '+') {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    int base = 10;
+    if (!s.empty() && s.front() == '$') {
+        base = 16;
+        s.remove_prefix(1);
+    } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    }
+    if (s.empty()) return std::nullopt;
+    long long v = 0;
+    for (char c : s) {
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return std::nullopt;
+        v = v * base + d;
+        if (v > 0xFFFFFFFFLL) return std::nullopt;
+    }
+    if (negative) v = -v;
+    // Hex spellings cover the full 32 bits, as the original reader's did.
+    if (base == 16 && v > INT_MAX) v -= 0x100000000LL;
+    if (v > INT_MAX || v < INT_MIN) return std::nullopt;
+    return static_cast<int>(v);
+}
+}  // namespace
+
+bool readWholeFile(const std::string& path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) return false;
+    out = buffer.str();
+    return true;
+}
+
+bool writeFileAtomically(const std::string& path, const void* data, std::size_t size)
+{
+    const auto slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string tmp = (slash == std::string::npos ? std::string() : dir) + "." + base + ".XXXXXX";
+    const int fd = mkstemp(tmp.data());
+    if (fd < 0) return false;
+
+    // Keep the permissions of a file we replace.
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
+    else fchmod(fd, 0666 & ~[] { mode_t m = umask(0); umask(m); return m; }());
+
+    const auto* p = static_cast<const char*>(data);
+    std::size_t left = size;
+    bool ok = true;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (ok && fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+bool IniFile::load(const std::string& path)
+{
+    m_lines.clear();
+    std::string text;
+    if (!readWholeFile(path, text)) return false;
+    if (!isAscii(text) && isValidUtf8(text)) {
+        if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+        text = utf8ToGbk(text);
+    }
+    parse(text);
+    return true;
+}
+
+void IniFile::parse(std::string_view text)
+{
+    m_lines.clear();
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        m_lines.push_back({std::string(line)});
+        start = end + 1;
+    }
+}
+
+std::optional<std::size_t> IniFile::findSection(std::string_view section) const
+{
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const auto name = sectionName(m_lines[i].raw);
+        if (name && equalsNoCase(*name, section)) return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> IniFile::findKey(std::size_t sectionLine, std::string_view key) const
+{
+    for (std::size_t i = sectionLine + 1; i < m_lines.size(); ++i) {
+        if (sectionName(m_lines[i].raw)) break;
+        const auto kv = keyValue(m_lines[i].raw);
+        if (kv && equalsNoCase(kv->key, key)) return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const
+{
+    const auto s = findSection(section);
+    if (!s) return std::nullopt;
+    const auto k = findKey(*s, key);
+    if (!k) return std::nullopt;
+    return std::string(keyValue(m_lines[*k].raw)->value);
+}
+
+std::string IniFile::readString(std::string_view section, std::string_view key, const std::string& fallback) const
+{
+    return value(section, key).value_or(fallback);
+}
+
+int IniFile::readInteger(std::string_view section, std::string_view key, int fallback) const
+{
+    const auto v = value(section, key);
+    if (!v) return fallback;
+    return parseInteger(*v).value_or(fallback);
+}
+
+bool IniFile::readBool(std::string_view section, std::string_view key, bool fallback) const
+{
+    return readInteger(section, key, fallback ? 1 : 0) != 0;
+}
+
+void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value)
+{
+    std::string line = std::string(key) + "=" + std::string(value);
+    auto s = findSection(section);
+    if (!s) {
+        m_lines.push_back({"[" + std::string(section) + "]"});
+        m_lines.push_back({std::move(line)});
+        return;
+    }
+    if (const auto k = findKey(*s, key)) {
+        m_lines[*k].raw = std::move(line);
+        return;
+    }
+    // After the section's last non-blank line.
+    std::size_t insertAt = *s + 1;
+    for (std::size_t i = *s + 1; i < m_lines.size() && !sectionName(m_lines[i].raw); ++i)
+        if (!trim(m_lines[i].raw).empty()) insertAt = i + 1;
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), Line{std::move(line)});
+}
+
+void IniFile::writeInteger(std::string_view section, std::string_view key, int value)
+{
+    writeString(section, key, std::to_string(value));
+}
+
+void IniFile::writeBool(std::string_view section, std::string_view key, bool value)
+{
+    writeString(section, key, value ? "1" : "0");
+}
+
+std::string IniFile::text() const
+{
+    std::string out;
+    for (const Line& l : m_lines) {
+        out += l.raw;
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool IniFile::save(const std::string& path) const
+{
+    const std::string t = text();
+    return writeFileAtomically(path, t.data(), t.size());
+}
