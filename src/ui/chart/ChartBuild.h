@@ -1,0 +1,75 @@
+#pragma once
+// What each series of the chart holds: the placement of the full redraw after an analysis
+// and of the redraws by the buttons beside the chart. Builds series descriptions over the
+// capture's pyramids; no points are materialised. Plain C++; no Qt.
+
+#include <memory>
+#include <string>
+
+#include "AnalysisPipeline.h"
+#include "ChartSeries.h"
+#include "GlobVar.h"
+#include "SampleAccess.h"
+#include "SamplePyramid.h"
+
+// Band fractions of the left axis (0..24).
+inline constexpr double kAxisMax = 24.0;
+inline constexpr double kTravelBottom = kAxisMax * 20 / 120;
+inline constexpr double kTravelTop = kAxisMax * 59 / 120;
+inline constexpr double kCurrentBottom = kAxisMax * 1 / 120;
+inline constexpr double kCurrentTop = kAxisMax * 19 / 120;
+// Contact channel k (1..12): closed level A, open level B, bar floor C.
+double contactLevelA(int channel);
+double contactLevelB(int channel);
+double contactLevelC(int channel);
+
+// The pyramids of one capture. Built once per capture (and per FilteredCurrent), then
+// shared read-only by every series that draws from it.
+struct ChartCapture {
+    std::shared_ptr<const SampleSet> samples;
+    std::shared_ptr<const ContactPyramid> contacts;  // N samples, channel order
+    std::shared_ptr<const AnalogPyramid> travel;     // T(i), i < N
+    std::shared_ptr<const AnalogPyramid> filtered;   // FilteredSample(i), i < N
+    int sampleCount = 0;  // N of the views
+    int spp = 1;          // samples per 0.1 ms of the views
+    int tailMargin = 5;
+    int lastDrawn() const { return sampleCount - tailMargin; }  // n
+    int tenMs() const { return 100 * spp; }                      // W
+};
+
+// Interface thread: decodes the model's views and FilteredCurrent (N = ViewSampleCount).
+std::shared_ptr<const ChartCapture> makeChartCapture(const MeasurementModel& m, std::shared_ptr<const SampleSet> s);
+
+// Full redraw (chart build after an analysis), every point for i = 0 .. N - TailMargin - 1.
+// Line style: closed at A, open at C; bar style: open at B, closed alternating A/C with the
+// nine extra points 0.1 apart at 0.1 ms resolution (iTimeInterval 2).
+ChartSeries fullContactSeries(const ChartCapture& c, int channel, bool bar, int iTimeInterval);
+// Scaled by the worker's extremes (ChartBands of the analysis).
+ChartSeries fullTravelSeries(const ChartCapture& c, const AnalysisResults& r);
+ChartSeries fullVelocitySeries(const ChartCapture& c, const AnalysisResults& r);
+ChartSeries fullCurrentSeries(const ChartCapture& c, const AnalysisResults& r);
+// One marker cross stroke (point1 .. Point4) mapped with the full redraw's travel scale.
+ChartSeries fullMarkerSeries(const AnalysisResults& r, const MarkerStroke& m);
+
+// Button redraws, every point for i = 0 .. n. Line style: closed at A, open at B; extra
+// points 0.01 apart. Solo: the channel spans its phase band (A(g+1), B(g+3), C(g+4)).
+ChartSeries buttonContactSeries(const ChartCapture& c, int channel, bool solo, bool bar, int iTimeInterval);
+
+// The travel button's trace: every tenth sample below n, scaled by a fresh min/max over
+// 0..n; its value labels and the marker mapping come with it.
+struct ButtonTravel {
+    ChartSeries series;
+    std::string lblMaxDg, lblMaxDg1;
+    int min = 0, max = 0;
+    double offset = 0, scale = 0;  // y = offset + scale x count
+    bool markersShown = false;     // max - min > 99 and iOperateMode 0 or 1
+};
+ButtonTravel buttonTravelSeries(const ChartCapture& c, bool travelInverted);
+ChartSeries markerSeriesWith(const MarkerStroke& m, double offset, double scale);
+
+// The velocity button's trace: u(i) = s (T(i) - T(i + W)) for i = 1 while i + W <= n, scaled
+// by its own min/max (s = -1 for iOperateMode 1, 3, 4).
+ChartSeries buttonVelocitySeries(const ChartCapture& c);
+
+// A vertical cursor line over the full axis height.
+ChartSeries cursorLineSeries(double x);
