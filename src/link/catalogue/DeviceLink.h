@@ -1,0 +1,121 @@
+#pragma once
+// DeviceLink: the two transports to the instrument and the serial command exchange.
+// Over RS232 a batch read by the polling thread is logged there and handed to the
+// interface thread, where ReplyDispatcher judges it; the poller waits until that is done,
+// so batches are dispatched in order, one at a time. Over USB a command is one
+// synchronous UsbTransact on the interface thread.
+//
+// Everything here except the receive path runs on the interface thread (the thread that
+// created the object); every wait keeps processing events.
+
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "CommLog.h"
+#include "CommandExchange.h"
+#include "EASYUSB.h"
+#include "GlobVar.h"
+#include "LinkTexts.h"
+#include "ReplyDispatcher.h"
+#include "SerialComm.h"
+
+class QWidget;
+class TFrmProcess;
+
+// UsbTransact results.
+enum UsbResult : int {
+    kUsbOk = 0,
+    kUsbHeaderNotWritten = 1,
+    kUsbNoAcceptance = 2,
+    kUsbRefused = 3,
+    kUsbCommandNotWritten = 4,
+    kUsbReplyShort = 5,
+};
+
+inline constexpr int kWaitSteps = 12000;  // SendCommandWait: 12000 x 10 ms
+inline constexpr int kQuickWaitMs = 500;
+
+class DeviceLink : public QObject {
+    Q_OBJECT
+public:
+    // logDir: folder of the daily communication log (with a trailing separator).
+    DeviceLink(MeasurementModel& model, const std::string& logDir, QObject* parent = nullptr);
+    ~DeviceLink() override;
+
+    MeasurementModel& model() { return m_model; }
+    CommandExchange& exchange() { return m_exchange; }
+    CommLog& log() { return m_log; }
+    EASYUSB& usb() { return m_usb; }
+    bool usbMode() const { return m_model.gbCommMode; }
+
+    // --- Serial transport ---
+    // Opens "\\?\" + Comm at CommRate, 8N1, flow set-up 0.
+    bool OpenSerial();
+    bool OpenSerial(const std::string& portName, int baudRate);
+    bool CloseSerial();
+    bool SerialOpen() const;
+    int SerialBaudRate() const;
+    // The raw transport (tests and benchmarks).
+    TSerialComm& serial() { return *m_serial; }
+
+    // --- USB transport ---
+    // Loads libKM4710.so; false (with usb().LoadError()) when it is missing.
+    bool LoadUsb(const std::string& path = {});
+
+    // --- Serial exchange patterns ---
+    // Sends the frame and waits up to 12000 steps of 10 ms for the dispatcher's verdict,
+    // moving the dialog's inner bar (dlg may be null: no progress, no cancel).
+    bool SendCommandWait(TFrmProcess* dlg, const std::uint8_t* frame, std::size_t length);
+    // As above, at most 500 ms and no dialog (the periodic contact-state refresh).
+    bool SendCommandQuick(const std::uint8_t* frame, std::size_t length);
+    // Fire-and-forget: logged and sent; the send result.
+    bool SendNoWait(const std::uint8_t* frame, std::size_t length);
+    void LogSent(const std::uint8_t* data, std::size_t length);
+
+    // --- USB ---
+    // One command block and one reply block; results 0..5 (UsbResult). With waitMs > 0 the
+    // dialog (if any) steps its inner bar every 100 ms, then the reply is read once.
+    int UsbTransact(const std::uint8_t* command, int commandLength, std::uint8_t* reply, TFrmProcess* dlg, int waitMs,
+                    int replyLength);
+
+    // --- Progress dialogs ---
+    // Command sites open their dialog here; without an owner widget (command line, tests)
+    // no dialog is made and the commands run without one.
+    void setDialogOwner(QWidget* owner) { m_dialogOwner = owner; m_dialogs = owner != nullptr; }
+    void setDialogsEnabled(bool enabled) { m_dialogs = enabled; }
+    // A shown dialog with the tip, outer range 1..2 and inner range 1..12000; null when
+    // dialogs are off.
+    TFrmProcess* openProgress(const LinkText& tip);
+    static void closeProgress(TFrmProcess*& dlg);
+
+    // Milliseconds since the last batch was dispatched (serial).
+    qint64 msSinceLastBatch() const { return m_lastBatch.elapsed(); }
+
+signals:
+    // A serial handshake reply was stored: the chart's time-axis caption follows it.
+    void handshakeReceived();
+    // Every dispatched batch, for watchers such as the voltage calibration dialog.
+    void batchDispatched(int outcome);
+
+private:
+    void dispatchBatch(const QByteArray& batch);
+    void installReceiveProc();
+
+    struct DeliveryGate;
+
+    MeasurementModel& m_model;
+    CommandExchange m_exchange;
+    CommLog m_log;
+    EASYUSB m_usb;
+    std::shared_ptr<DeliveryGate> m_gate;
+    std::unique_ptr<TSerialComm> m_serial;
+    QWidget* m_dialogOwner = nullptr;
+    bool m_dialogs = false;
+    QElapsedTimer m_lastBatch;
+};

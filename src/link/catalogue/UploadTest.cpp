@@ -1,0 +1,249 @@
+#include "UploadTest.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <algorithm>
+#include <ctime>
+#include <span>
+
+#include "DeviceLink.h"
+#include "Frame.h"
+#include "HeaderRecord.h"
+#include "Replies.h"
+#include "UDlgProcess.h"
+#include "UploadLayout.h"
+#include "UploadRules.h"
+
+namespace {
+
+using protocol::Bytes;
+
+void showProgress(TFrmProcess* dlg, int count, qint64 process)
+{
+    if (!dlg) return;
+    dlg->SetPosition(count, static_cast<int>(std::clamp<qint64>(process, 0, 0x7FFFFFFF)));
+    dlg->Refresh();
+}
+
+ByteBuffer* viewOf(RawCapture& raw, int signal)
+{
+    switch (signal) {
+    case protocol::kSignalCurrent: return &raw.ViewCurrent;
+    case protocol::kSignalTravel: return &raw.ViewTravel;
+    case protocol::kSignalContacts: return &raw.ViewContacts;
+    default: return nullptr;
+    }
+}
+
+void copyViewsToCaptures(RawCapture& raw)
+{
+    raw.CaptureCurrent = raw.ViewCurrent;
+    raw.CaptureTravel = raw.ViewTravel;
+    raw.CaptureContacts = raw.ViewContacts;
+}
+
+// Waits, processing events, until `buffer` holds `bytes` or `timeoutMs` has passed.
+bool awaitBytes(const ByteBuffer& buffer, std::size_t bytes, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (buffer.size() < bytes) {
+        if (clock.elapsed() >= timeoutMs) return false;
+        Delay(10);
+    }
+    return true;
+}
+
+LinkResult uploadUsb(DeviceLink& link, int record, TFrmProcess* dlg, TDataTableType& settings, RawCapture& raw)
+{
+    const LinkResult failed = LinkResult::failure(linktext::kUploadUsbFailed);
+    Bytes reply(protocol::kUsbBlockBytes, 0);
+    const auto call = [&](const Bytes& frame, Bytes& into, TFrmProcess* d, int waitMs) {
+        Bytes block = protocol::usbBlock(frame);
+        return link.UsbTransact(block.data(), static_cast<int>(block.size()), into.data(), d, waitMs,
+                                static_cast<int>(into.size()));
+    };
+    int count = 1;
+    showProgress(dlg, count, 1);
+    int waitMs = 0;
+    if (record != 0) {
+        if (call(protocol::getDataUsbFrame(record, protocol::kGetDataWaitQuery, 0), reply, nullptr, 0) != kUsbOk) return failed;
+        waitMs = reply[2] * 100 + 2000;
+    }
+    std::fill(reply.begin(), reply.end(), 0);
+    if (call(protocol::getDataUsbFrame(record, 0, 0), reply, dlg, waitMs) != kUsbOk) return failed;
+    const auto header = protocol::headerBufferFromUsbReply(reply);
+    protocol::DecodeHeader(header, true, settings);
+    showProgress(dlg, count, protocol::kHeaderRecordBytes);
+
+    const std::size_t blk = protocol::sampleBlockBytes(settings.iM3TestTime, settings.iCaptureRate);
+    const std::size_t packets = protocol::usbPacketCount(blk);
+    for (ByteBuffer* b : {&raw.ViewCurrent, &raw.ViewTravel, &raw.ViewContacts, &raw.CaptureCurrent, &raw.CaptureTravel,
+                          &raw.CaptureContacts})
+        b->assign(blk, 0);
+
+    Bytes packet(protocol::kUsbPacketBytes, 0);
+    for (int signal = protocol::kSignalCurrent; signal <= protocol::kSignalContacts; ++signal) {
+        if (signal == protocol::kSignalTravel && settings.iTestMode == 2) continue;
+        showProgress(dlg, ++count, 0);
+        ByteBuffer& view = *viewOf(raw, signal);
+        for (std::size_t k = 0; k < packets; ++k) {
+            if (call(protocol::getDataUsbFrame(record, signal, static_cast<int>(k)), packet, nullptr, 0) != kUsbOk) return failed;
+            const std::size_t at = protocol::kSampleBlockHead + k * protocol::kUsbPacketBytes;
+            const std::size_t n = std::min(protocol::usbPacketBytes(blk, k), view.size() > at ? view.size() - at : 0);
+            std::copy_n(packet.begin(), n, view.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        showProgress(dlg, count, protocol::kHeaderRecordBytes);
+    }
+    copyViewsToCaptures(raw);
+    return LinkResult::success();
+}
+
+LinkResult uploadSerial(DeviceLink& link, int record, TFrmProcess* dlg, TDataTableType& settings, RawCapture& raw)
+{
+    const LinkResult failed = LinkResult::failure(linktext::kUploadSerialFailed);
+    CommandExchange& ex = link.exchange();
+    const int baud = link.SerialBaudRate();
+
+    const auto request = [&](std::uint8_t code, const Bytes& frame) {
+        ex.ExpectedCommand = code;
+        ex.gbWaiting = true;
+        return link.SendNoWait(frame.data(), frame.size());
+    };
+
+    if (!request(protocol::cmdInfoA1, protocol::infoA1Frame())) return failed;
+    if (!awaitBytes(ex.InfoBlockA1, protocol::kInfoA1Bytes, infoBlockWaitMs(protocol::kInfoA1Bytes, baud))) return failed;
+    if (!request(protocol::cmdInfoA0, protocol::infoA0Frame())) return failed;
+    if (!awaitBytes(ex.InfoBlockA0, protocol::kInfoA0Bytes, infoBlockWaitMs(protocol::kInfoA0Bytes, baud)) ||
+        !protocol::isValidInfoA0(ex.InfoBlockA0))
+        return failed;
+
+    ex.DataStream.clear();
+    if (!request(protocol::cmdGetData, protocol::getDataSerialFrame(record))) return failed;
+
+    const std::size_t headerBytes = protocol::kHeaderRecordBytes;
+    bool headerTaken = false;
+    std::array<bool, 3> seen{};
+    int count = 1;
+    std::size_t blk = 0;
+    std::size_t total = 0;
+    std::size_t lastLength = 0;
+    QElapsedTimer sinceByte;
+    sinceByte.start();
+    while (true) {
+        const std::size_t length = ex.DataStream.size();
+        if (length != lastLength) {
+            lastLength = length;
+            sinceByte.restart();
+        }
+        if (!headerTaken && length >= headerBytes) {
+            protocol::DecodeHeader(std::span(ex.DataStream.data(), headerBytes), false, settings);
+            blk = protocol::sampleBlockBytes(settings.iM3TestTime, settings.iCaptureRate);
+            total = protocol::serialUploadBytes(settings.iTestMode, blk);
+            headerTaken = true;
+            ++count;
+            if (dlg) dlg->SetProcessRange(1, static_cast<int>(std::min<std::size_t>(blk, 0x7FFFFFFF)));
+        }
+        int blocksSeen = 0;
+        if (headerTaken) {
+            for (std::size_t k = 1; k <= 3; ++k) {
+                if (!seen[k - 1] && length >= k * blk + headerBytes) {
+                    seen[k - 1] = true;
+                    ++count;
+                }
+                blocksSeen += seen[k - 1] ? 1 : 0;
+            }
+            if (length >= total) ex.gbWaiting = false;
+        }
+        if (!ex.gbWaiting) break;
+        if (sinceByte.elapsed() >= kUploadStallMs) {
+            // The instrument went silent: fail rather than wait for ever on a partial stream.
+            ex.gbWaiting = false;
+            return failed;
+        }
+        showProgress(dlg, count,
+                     static_cast<qint64>(length) - (headerTaken ? static_cast<qint64>(headerBytes) : 0) -
+                         static_cast<qint64>(blk) * blocksSeen);
+        Delay(10);
+    }
+
+    const ByteBuffer& stream = ex.DataStream;
+    for (std::size_t k = 1; k <= 3; ++k) {
+        if (stream.size() < k * blk + headerBytes) break;
+        const std::size_t start = headerBytes + (k - 1) * blk;
+        ByteBuffer* target = viewOf(raw, stream[start + 4]);
+        if (!target) continue;
+        target->assign(stream.begin() + static_cast<std::ptrdiff_t>(start),
+                       stream.begin() + static_cast<std::ptrdiff_t>(start + blk));
+    }
+    // A block with a damaged head leaves its signal empty: never present such a test as
+    // complete.
+    for (int signal = protocol::kSignalCurrent; signal <= protocol::kSignalContacts; ++signal)
+        if (protocol::modeUploadsSignal(settings.iTestMode, signal) && viewOf(raw, signal)->size() != blk) return failed;
+    copyViewsToCaptures(raw);
+    return LinkResult::success();
+}
+
+}  // namespace
+
+LinkResult UploadTest(DeviceLink& link, int record, const UploadHooks& hooks)
+{
+    MeasurementModel& m = link.model();
+    CommandExchange& ex = link.exchange();
+
+    TFrmProcess* dlg = link.openProgress(linktext::kUploadTip);
+    if (dlg) {
+        dlg->HideCancel();
+        dlg->SetCountRange(1, 4);
+        dlg->SetProcessRange(1, static_cast<int>(protocol::kHeaderRecordBytes));
+    }
+    ex.gbWaiting = true;
+    ex.DataStream.clear();
+    ex.InfoBlockA0.clear();
+    ex.InfoBlockA1.clear();
+    m.Raw.clearAll();
+    if (hooks.resetAnalysis) hooks.resetAnalysis();
+
+    // Decoded into a copy: a failed upload leaves the settings as they were.
+    TDataTableType settings = m.TestSettings;
+    RawCapture raw;
+    const LinkResult result = m.gbCommMode ? uploadUsb(link, record, dlg, settings, raw)
+                                           : uploadSerial(link, record, dlg, settings, raw);
+    ex.gbWaiting = false;
+    DeviceLink::closeProgress(dlg);
+    if (!result) {
+        ex.clearUploadBuffers();
+        return result;
+    }
+
+    m.TestSettings = settings;
+    for (auto [from, to] : {std::pair{&raw.ViewCurrent, &m.Raw.ViewCurrent}, {&raw.ViewTravel, &m.Raw.ViewTravel},
+                            {&raw.ViewContacts, &m.Raw.ViewContacts}, {&raw.CaptureCurrent, &m.Raw.CaptureCurrent},
+                            {&raw.CaptureTravel, &m.Raw.CaptureTravel}, {&raw.CaptureContacts, &m.Raw.CaptureContacts}})
+        *to = std::move(*from);
+
+    m.Raw.iCaptureInterval = m.TestSettings.iTimeInterval;
+    m.Raw.gbLittleEndianSamples = m.gbCommMode;
+    ex.clearUploadBuffers();
+    m.gbSaved = false;
+    m.gbHaveData = m.Raw.ViewCurrent.size() > kBufferHead;
+    if (record == 0) {
+        const std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        TTestTitle& t = m.TestTitle;
+        t.iTestY = static_cast<std::uint16_t>(tm.tm_year + 1900);
+        t.iTestM = static_cast<std::uint16_t>(tm.tm_mon + 1);
+        t.iTestD = static_cast<std::uint16_t>(tm.tm_mday);
+        t.iTestH = static_cast<std::uint16_t>(tm.tm_hour);
+        t.iTestN = static_cast<std::uint16_t>(tm.tm_min);
+        t.iTestS = static_cast<std::uint16_t>(tm.tm_sec);
+    }
+    if (hooks.clearCursorEdit) hooks.clearCursorEdit();
+    if (m.TestSettings.iTimeInterval == 2 && m.gbCommMode) {
+        m.Raw.iCaptureInterval = 1;
+        if (hooks.resampleViews) hooks.resampleViews(m);
+    }
+    return LinkResult::success();
+}
