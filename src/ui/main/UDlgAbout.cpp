@@ -1,0 +1,75 @@
+#include "UDlgAbout.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QPixmap breakerIcon()
+{
+    QPixmap pm(48, 48);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0, 90, 170));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(2, 2, 44, 44, 8, 8);
+    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(10, 34, 20, 34);
+    p.drawLine(20, 34, 34, 16);
+    p.drawLine(30, 34, 38, 34);
+    return pm;
+}
+
+}  // namespace
+
+TFrmAbout::TFrmAbout(bool chinese, QWidget* parent) : QDialog(parent)
+{
+    setObjectName("FrmAbout");
+    setWindowTitle(QString::fromUtf8(chinese ? "关于" : "About"));
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName("ProgramIcon");
+    icon->setPixmap(breakerIcon());
+    lblTitle = new QLabel(QString::fromUtf8(chinese ? "zedididuze(V3.9)" : "Zeze zivovuv Irir Oraduvez Eziriv(V3.9)"), this);
+    lblTitle->setObjectName("ProductName");
+    QFont titleFont = lblTitle->font();
+    if (chinese) {
+        titleFont.setBold(true);
+        titleFont.setPointSize(titleFont.pointSize() + 2);
+    } else {
+        titleFont.setPointSize(8);
+    }
+    lblTitle->setFont(titleFont);
+    lblVersion = new QLabel(QString::fromUtf8(chinese ? "版本3.9" : "Version 3.9"), this);
+    lblVersion->setObjectName("Version");
+    lblDate = new QLabel("2018-12-03", this);
+    lblDate->setObjectName("Copyright");
+    BtnOK = new QPushButton("OK", this);
+    BtnOK->setObjectName("OKButton");
+    BtnOK->setDefault(true);
+    connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(lblTitle);
+    texts->addWidget(lblVersion);
+    texts->addWidget(lblDate);
+    auto* top = new QHBoxLayout;
+    top->addWidget(icon, 0, Qt::AlignTop);
+    top->addSpacing(12);
+    top->addLayout(texts, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BtnOK);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 18, 18, 12);
+    layout->addLayout(top);
+    layout->addSpacing(14);
+    layout->addLayout(buttons);
+
+    setFixedWidth(kBaseWidth + (chinese ? 0 : kEnglishExtraWidth));
+}

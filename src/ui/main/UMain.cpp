@@ -1,0 +1,616 @@
+#include "UMain.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "AnalysisView.h"
+#include "MainRules.h"
+#include "ToolIcons.h"
+#include "UDataCenter.h"
+#include "UResultGrid.h"
+#include "UStatusPanel.h"
+#include "UThreadSeries.h"
+#include "UTitlePanel.h"
+
+namespace {
+
+constexpr int kRefreshIntervalMs = 3000;
+constexpr int kMinWidth = 800;
+constexpr int kMinHeight = 600;
+const char* const kChannelNames[kChannelCount] = {"A1", "A2", "A3", "A4", "B1", "B2",
+                                                  "B3", "B4", "C1", "C2", "C3", "C4"};
+const char* const kIndicatorNames[kChannelCount] = {"hhA1", "hhA2", "hhA3", "hhA4", "hhB1", "hhB2",
+                                                    "hhB3", "hhB4", "hhC1", "hhc2", "hhc3", "hhc4"};
+
+QString u8(const char* s) { return QString::fromUtf8(s); }
+
+// A small round contact-state lamp; the link fills its colour from the instrument.
+class SwitchLamp : public QWidget {
+public:
+    explicit SwitchLamp(QWidget* parent) : QWidget(parent) { setFixedSize(16, 16); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QVariant lit = property("Value");
+        const QVariant colour = property("TrueColor");
+        QColor fill(192, 192, 192);
+        if (lit.toBool() && colour.isValid())
+            fill = colour.value<QColor>();
+        p.setPen(QPen(QColor(110, 110, 110), 1));
+        QRadialGradient g(QPointF(6, 5), 9);
+        g.setColorAt(0, fill.lighter(150));
+        g.setColorAt(1, fill);
+        p.setBrush(g);
+        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+    }
+};
+
+}  // namespace
+
+TFrmMain::TFrmMain(MeasurementModel& model, std::string iniPath, QWidget* parent)
+    : QMainWindow(parent), m_model(model), m_iniPath(iniPath.empty() ? settingsPath() : std::move(iniPath))
+{
+    setObjectName("FrmMain");
+    createActions();
+    createMenus();
+    createToolBar();
+    createPages();
+
+    MeasurementModel& m = m_model;
+    // Creation order as the instrument program has always done it.
+    m.TestSettings.iCaptureRate = 1;
+    m.strPassword = LoadPassword(passwordStorePath());
+    m_shown = false;
+    m.gbRefreshing = false;
+    tmrRefresh = new QTimer(this);
+    tmrRefresh->setObjectName("tmrRefresh");
+    tmrRefresh->setInterval(kRefreshIntervalMs);
+    tmrRefresh->stop();
+    connect(tmrRefresh, &QTimer::timeout, this, &TFrmMain::tmrRefreshTimer);
+
+    LoadSettings(m, m_iniPath);
+    applyLanguageTexts();
+    m_recentFiles = LoadRecentFiles(recentFilesPath());
+    buildRecentMenu();
+    CheckedChartItem = m.gZhuXin ? MMchart1 : MMchart2;
+    CheckedChartItem->setChecked(true);
+
+    NewTestReset(m, m_iniPath);
+    ShowPowerSource();
+    EnableFileActions();
+    RefreshTitle();
+    m_analysis->LayoutTables();
+
+    NanBook->setCurrentWidget(pPara);
+    ActPara->setChecked(true);
+
+    ClearAnalysis();
+    ThreadSeries = new TThreadSeries([this] { return m_analysis->WorkerPass(); },
+                                     [this] { m_analysis->ChartBuild(); }, this);
+    ThreadSeries->Start();
+    m.TailMargin = computeTailMargin(m.TestSettings.iM3TestTime);
+    m.gbSoftKeyboard = false;
+    MyChart->setProperty("BackColor", QColor(m.red, m.green, m.blue));
+
+    m_startCommMode = m.gbCommMode;
+    ActTest->setEnabled(true);
+    LinkStartUp();
+    if (m.gbCommMode)
+        MMvoltageverify->setEnabled(false);
+
+    m.Raw.iTestVoltage = 0;
+    m_analysis->LayoutTables();
+    applySizeLimits();
+    restoreGeometryFromSettings();
+}
+
+TFrmMain::~TFrmMain()
+{
+    if (ThreadSeries)
+        ThreadSeries->Stop();
+    // Release: port first, then everything the next start reads back.
+    LinkRelease();
+    SaveSettings(m_model, m_iniPath);
+    SaveRecentFiles(recentFilesPath(), m_recentFiles);
+    SavePassword(passwordStorePath(), m_model.strPassword);
+    m_model.Raw.clearAll();
+}
+
+// ---------------------------------------------------------------- construction
+
+void TFrmMain::createActions()
+{
+    auto make = [this](const char* name, const char* caption, auto handler, bool guarded = true) {
+        auto* a = new QAction(u8(caption), this);
+        a->setObjectName(name);
+        if constexpr (!std::is_same_v<decltype(handler), std::nullptr_t>) {
+            connect(a, &QAction::triggered, this, [this, handler, guarded] {
+                if (guarded)
+                    Guarded([this, handler] { (this->*handler)(); });
+                else
+                    (this->*handler)();
+            });
+        }
+        return a;
+    };
+    using F = void (TFrmMain::*)();
+    const auto none = nullptr;
+
+    ActNew = make("ActNew", "新建", F(&TFrmMain::ActNewExecute), false);
+    ActOpen = make("ActOpen", "打开...", F(&TFrmMain::ActOpenExecute), false);
+    ActSaveData = make("ActSaveData", "存储至SD卡", none);
+    ActSave = make("ActSave", "保存...", none);
+    connect(ActSave, &QAction::triggered, this, [this] { Guarded([this] { SaveTest(false); }); });
+    ActSaveAs = make("ActSaveAs", "另存...", none);
+    connect(ActSaveAs, &QAction::triggered, this, [this] { Guarded([this] { SaveTest(true); }); });
+    ActPageSet = make("ActPageSet", "页面设置...", none);
+    ActPrintView = make("ActPrintView", "打印预览...", none);
+    ActPrint = make("ActPrint", "打印", none);
+    ActExportWord = make("ActExportWord", "Word格式...", none);
+    ActExportExcel = make("ActExportExcel", "Excel格式...", none);
+    ActPMS = make("ActPMS", "PMS试验项导出", none);
+    ActUpTestRecord = make("ActUpTestRecord", "历史记录...", F(&TFrmMain::ActUpTestRecordExecute), false);
+    ActExit = make("ActExit", "系统退出", F(&TFrmMain::ActExitExecute), false);
+
+    struct SettingsPage {
+        QAction** action;
+        const char* name;
+        const char* caption;
+    };
+    const SettingsPage pages[] = {
+        {&ActUserInfo, "ActUserInfo", "用户信息"},       {&ActTestMode, "ActTestMode", "测量模式"},
+        {&ActVoltageMode, "ActVoltageMode", "测速选型"}, {&ActSourceCtrl, "ActSourceCtrl", "电源操控"},
+        {&ActCloseOpen, "ActCloseOpen", "合分操作"},     {&ActVoltage, "ActVoltage", "动作电压"},
+        {&ActTrigCtrl, "ActTrigCtrl", "同步触发"},       {&ActParamDisplay, "ActParamDisplay", "参数显示"},
+    };
+    for (int page = 0; page < 8; ++page) {
+        QAction* a = make(pages[page].name, pages[page].caption, none);
+        *pages[page].action = a;
+        connect(a, &QAction::triggered, this, [this, a, page] { SettingsAction(a, page); });
+    }
+    ActUserInfo->setEnabled(false);  // designed disabled; the tool button shares it
+
+    ActTest = make("ActTest", "测试...", none);
+    ActTest->setEnabled(false);  // enabled at the end of start-up
+    ActPara = make("ActPara", "波形图", F(&TFrmMain::ActParaExecute));
+    ActDataTable = make("ActDataTable", "数据表", F(&TFrmMain::ActDataTableExecute));
+    ActPara->setCheckable(true);
+    ActDataTable->setCheckable(true);
+    auto* pagesGroup = new QActionGroup(this);
+    pagesGroup->addAction(ActPara);
+    pagesGroup->addAction(ActDataTable);
+    ActCoordinate = make("ActCoordinate", "栅格线", F(&TFrmMain::ActCoordinateExecute));
+    ActCoordinate->setCheckable(true);
+    ActCoordinate->setChecked(true);
+
+    ActLed = make("ActLed", "系统时间设置(&S)...", none);
+    ActVoltageCheck = make("ActVoltageCheck", "电压校准(&V)...", none);
+    ActComm = make("ActComm", "通讯设置(&C)...", none);
+    ActPrintAdjust = make("ActPrintAdjust", "曲线图背景色(&A)...", F(&TFrmMain::ActPrintAdjustExecute));
+    ActPassword = make("ActPassword", "密码保护(&P)...", none);
+    actOtherSetting = make("actOtherSetting", "其它设置", F(&TFrmMain::ShowOtherSettings));
+    ActSystemEntry = make("ActSystemEntry", "", none);
+
+    Actzhu = make("Actzhu", "柱形线", none);
+    ActXianxin = make("ActXianxin", "线形线", none);
+    connect(Actzhu, &QAction::triggered, this, [this] { ChartStyleExecute(true); });
+    connect(ActXianxin, &QAction::triggered, this, [this] { ChartStyleExecute(false); });
+    ActAbout = make("ActAbout", "关于...", F(&TFrmMain::ActAboutExecute));
+    ActCalculate = make("ActCalculate", "计算器...", F(&TFrmMain::ActCalculateExecute));
+    ActKeyBoard = make("ActKeyBoard", "软键盘...", F(&TFrmMain::ActKeyBoardExecute));
+    ActKeyBoard->setCheckable(true);
+
+    // The menu items that carry one of these actions are the action.
+    MSave = ActSave;
+    MSaveAs = ActSaveAs;
+    MPageSet = ActPageSet;
+    MPrintView = ActPrintView;
+    MPrint = ActPrint;
+    MTest = ActTest;
+    MMvoltageverify = ActVoltageCheck;
+
+    ActNew->setShortcut(QKeySequence::New);
+    ActOpen->setShortcut(QKeySequence::Open);
+    ActSave->setShortcut(QKeySequence::Save);
+    ActPrint->setShortcut(QKeySequence::Print);
+}
+
+void TFrmMain::createMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName("MainMenu1");
+
+    MMFile = bar->addMenu(u8("文件(&F)"));
+    MMFile->setObjectName("MMFile");
+    MMFile->addAction(ActNew);
+    MMFile->addAction(ActOpen);
+    MMFile->addAction(ActSaveData);
+    MMFile->addAction(ActSave);
+    MMFile->addAction(ActSaveAs);
+    OldFiles1 = MMFile->addMenu(u8("最近打开文件"));
+    OldFiles1->setObjectName("OldFiles1");
+    OldFiles1->menuAction()->setVisible(false);
+    MMFile->addSeparator();
+    MMFile->addAction(ActPageSet);
+    ActPageSet->setVisible(false);
+    MXPrint = MMFile->addAction(u8("下位机打印"));
+    MXPrint->setObjectName("MXPrint");
+    connect(MXPrint, &QAction::triggered, this, [this] { Guarded([] {}); });
+    MMFile->addAction(ActPrintView);
+    MMFile->addAction(ActPrint);
+    MMExport = MMFile->addMenu(u8("数据导出"));
+    MMExport->setObjectName("MMExport");
+    MMExport->addAction(ActExportWord);
+    MMExport->addAction(ActExportExcel);
+    MMExport->addAction(ActPMS);
+    MMFile->addSeparator();
+    MMFile->addAction(ActUpTestRecord);
+    MMFile->addSeparator();
+    MMFile->addAction(ActExit);
+
+    MMSet = bar->addMenu(u8("设置(&S)"));
+    MMSet->setObjectName("MMSet");
+    for (QAction* a : {ActUserInfo, ActTestMode, ActVoltageMode, ActSourceCtrl, ActCloseOpen, ActVoltage,
+                       ActTrigCtrl, ActParamDisplay})
+        MMSet->addAction(a);
+
+    MMTest = bar->addMenu(u8("测试(&T)"));
+    MMTest->setObjectName("MMTestMenu");
+    MMTest->addAction(ActTest);
+
+    MMView = bar->addMenu(u8("查看(&Q)"));
+    MMView->setObjectName("MMView");
+    MMView->addAction(ActPara);
+    MMView->addAction(ActDataTable);
+    MMView->addSeparator();
+    MMView->addAction(ActCoordinate);
+
+    MMSystem = bar->addMenu(u8("系统(&S)"));
+    MMSystem->setObjectName("MMSystem");
+    MMSystem->addAction(ActLed);
+    MMSystem->addAction(ActVoltageCheck);
+    MMSystem->addAction(ActComm);
+    MMSystem->addSeparator();
+    MMSystem->addAction(ActPrintAdjust);
+    MMSystem->addAction(ActPassword);
+    MMSystem->addAction(actOtherSetting);
+    MMSystem->addSeparator();
+    MMLanguage = MMSystem->addMenu(u8("语言"));
+    MMLanguage->setObjectName("MMLanguage");
+    MMChinese = MMLanguage->addAction(u8("中文"));
+    MMChinese->setObjectName("MMChinese");
+    MMEnglish = MMLanguage->addAction(u8("英文"));
+    MMEnglish->setObjectName("MMEnglish");
+
+    MMCurve = bar->addMenu(u8("曲线(&C)"));
+    MMCurve->setObjectName("MMCurve");
+    MMchart1 = Actzhu;
+    MMchart2 = ActXianxin;
+    MMchart1->setCheckable(true);
+    MMchart2->setCheckable(true);
+    auto* styles = new QActionGroup(this);
+    styles->addAction(MMchart1);
+    styles->addAction(MMchart2);
+    MMCurve->addAction(MMchart1);
+    MMCurve->addAction(MMchart2);
+
+    MMHelp = bar->addMenu(u8("关于(&A)"));
+    MMHelp->setObjectName("MMHelp");
+    MMHelp->addAction(ActAbout);
+}
+
+void TFrmMain::createToolBar()
+{
+    ToolBar1 = addToolBar(u8("ToolBar1"));
+    ToolBar1->setObjectName("ToolBar1");
+    ToolBar1->setMovable(false);
+    ToolBar1->setIconSize(QSize(28, 28));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBar1->toggleViewAction()->setVisible(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    struct Button {
+        const char* name;
+        QAction* action;
+        const char* icon;
+        const char* text;  // short text under the picture; the hint is the action's caption
+    };
+    const Button buttons[] = {
+        {"tbnew", ActNew, "new", "新建"},         {"tbopen", ActOpen, "open", "打开"},
+        {"tbsave", ActSave, "save", "保存"},      {"tbpreview", ActPrintView, "preview", "预览"},
+        {"TbPrint", ActPrint, "print", "打印"},   {"TBset", ActUserInfo, "user", "用户信息"},
+        {"tbTest", ActTest, "test", "测试"},      {"TBpara", ActPara, "chart", "波形图"},
+        {"TBDataTable", ActDataTable, "table", "数据表"}, {"TBCoor", ActCoordinate, "grid", "栅格线"},
+        {"tbCali", ActCalculate, "calculator", "计算器"}, {"TBKeyBoard", ActKeyBoard, "keyboard", "软键盘"},
+    };
+    for (const Button& b : buttons) {
+        b.action->setIcon(ToolIcon(b.icon));
+        b.action->setIconText(u8(b.text));
+        ToolBar1->addAction(b.action);
+        if (QWidget* w = ToolBar1->widgetForAction(b.action)) {
+            w->setObjectName(b.name);
+            w->setToolTip(b.action->text().remove('&'));
+        }
+        if (QStringLiteral("TbPrint") == b.name || QStringLiteral("TBDataTable") == b.name ||
+            QStringLiteral("tbTest") == b.name)
+            ToolBar1->addSeparator();
+    }
+
+    StatusBar1 = new TStatusPanel(this);
+    statusBar()->setObjectName("StatusBar1");
+    statusBar()->addWidget(StatusBar1, 1);
+    statusBar()->setSizeGripEnabled(true);
+}
+
+void TFrmMain::createPages()
+{
+    NanBook = new QStackedWidget(this);
+    NanBook->setObjectName("NanBook");
+    pDefault = new QWidget(NanBook);
+    pDefault->setObjectName("Default");
+    NanBook->addWidget(pDefault);
+    pPara = createChartPage();
+    NanBook->addWidget(pPara);
+    pDataTable = createResultsPage();
+    NanBook->addWidget(pDataTable);
+    setCentralWidget(NanBook);
+
+    AnalysisWidgets w;
+    w.SGData = SGData;
+    w.sgData1 = sgData1;
+    w.panelGrid1 = panelGrid1;
+    w.chart = MyChart;
+    w.lblMaxXQ = findChild<QLabel*>("lblMaxXQ");
+    w.lblMaxDg = findChild<QLabel*>("lblMaxDg");
+    w.lblMaxDg1 = findChild<QLabel*>("lblMaxDg1");
+    m_analysis = std::make_unique<AnalysisView>(m_model, w);
+}
+
+QWidget* TFrmMain::createChartPage()
+{
+    auto* page = new QWidget(NanBook);
+    page->setObjectName("pPara");
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 2, 4, 4);
+    layout->setSpacing(4);
+
+    GBSwitch = new QGroupBox(u8("开关状态"), page);
+    GBSwitch->setObjectName("GBSwitch");
+    auto* sw = new QHBoxLayout(GBSwitch);
+    sw->setContentsMargins(8, 4, 8, 4);
+    sw->setSpacing(4);
+    std::vector<QWidget*> labels;
+    for (int k = 0; k < kChannelCount; ++k) {
+        auto* lamp = new SwitchLamp(GBSwitch);
+        lamp->setObjectName(kIndicatorNames[k]);
+        auto* label = new QLabel(kChannelNames[k], GBSwitch);
+        label->setObjectName(QString("lbl") + kChannelNames[k]);
+        sw->addWidget(lamp);
+        sw->addWidget(label);
+        sw->addSpacing(k % 4 == 3 ? 14 : 6);
+        ChannelIndicators.push_back(lamp);
+        labels.push_back(label);
+    }
+    ChannelIndicators.insert(ChannelIndicators.end(), labels.begin(), labels.end());
+    lblMetion = new QLabel(GBSwitch);
+    lblMetion->setObjectName("lblMetion");
+    lblMetion->setStyleSheet("color: red; font-weight: bold;");
+    sw->addWidget(lblMetion);
+    sw->addStretch();
+    btnRefresh = new QPushButton(u8("继续刷新"), GBSwitch);
+    btnRefresh->setObjectName("btnRefresh");
+    btnRefresh->hide();
+    connect(btnRefresh, &QPushButton::clicked, this, &TFrmMain::btnRefreshClick);
+    sw->addWidget(btnRefresh);
+    layout->addWidget(GBSwitch);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    // Stand-ins until the chart component lands: the button column, the chart, the cursor panel.
+    PanBtnBar = new QWidget(page);
+    PanBtnBar->setObjectName("PanBtnBar");
+    PanBtnBar->setFixedWidth(64);
+    auto* bl = new QVBoxLayout(PanBtnBar);
+    bl->setContentsMargins(0, 0, 0, 0);
+    for (const char* name : {"lblMaxDg", "lblMaxDg1", "lblMaxXQ"}) {
+        auto* l = new QLabel("max", PanBtnBar);
+        l->setObjectName(name);
+        bl->addWidget(l);
+    }
+    bl->addStretch();
+    MyChart = new QWidget(page);
+    MyChart->setObjectName("MyChart");
+    MyChart->setAutoFillBackground(true);
+    Panel3 = new QWidget(page);
+    Panel3->setObjectName("Panel3");
+    Panel3->setFixedWidth(190);
+    auto* pl = new QVBoxLayout(Panel3);
+    auto* grpSource = new QGroupBox(u8("电源"), Panel3);
+    grpSource->setObjectName("grpSource");
+    auto* gl = new QVBoxLayout(grpSource);
+    EdtSourceCtrl = new QLineEdit(grpSource);
+    EdtSourceCtrl->setObjectName("EdtSourceCtrl");
+    EdtSourceCtrl->setReadOnly(true);
+    gl->addWidget(EdtSourceCtrl);
+    pl->addWidget(grpSource);
+    pl->addStretch();
+    row->addWidget(PanBtnBar);
+    row->addWidget(MyChart, 1);
+    row->addWidget(Panel3);
+    layout->addLayout(row, 1);
+    return page;
+}
+
+QWidget* TFrmMain::createResultsPage()
+{
+    auto* page = new QWidget(NanBook);
+    page->setObjectName("pDataTable");
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(6, 4, 6, 6);
+    paneltitle = new TTitlePanel(page);
+    layout->addWidget(paneltitle);
+    SGData = new TResultGrid("SGData", page);
+    layout->addWidget(SGData, 1);
+    panelGrid1 = new QWidget(page);
+    panelGrid1->setObjectName("Panel1");
+    auto* pl = new QVBoxLayout(panelGrid1);
+    pl->setContentsMargins(0, 0, 0, 0);
+    sgData1 = new TResultGrid("sgData1", panelGrid1);
+    pl->addWidget(sgData1);
+    layout->addWidget(panelGrid1, 1);
+    panelGrid1->hide();
+    return page;
+}
+
+void TFrmMain::buildRecentMenu()
+{
+    OldFiles1->clear();
+    OldFiles1->menuAction()->setVisible(!m_recentFiles.empty());
+    int index = 0;
+    for (const std::string& path : m_recentFiles) {
+        QAction* item = OldFiles1->addAction(QString::fromStdString(path));
+        item->setObjectName(QString("OldFile%1").arg(++index));
+        connect(item, &QAction::triggered, this, [this, path] { RecentFileClick(path); });
+    }
+}
+
+void TFrmMain::applyLanguageTexts()
+{
+    MeasurementModel& m = m_model;
+    m.strMsgCaption = pick(m, kCaptionZh, kCaptionEn);
+    MMChinese->setText(u8(pick(m, "中文", "Chinese")));
+    MMEnglish->setText(u8(pick(m, "英文", "English")));
+}
+
+void TFrmMain::applySizeLimits()
+{
+    setMinimumSize(kMinWidth, kMinHeight);
+    if (const QScreen* s = screen())
+        setMaximumSize(s->size());
+}
+
+void TFrmMain::restoreGeometryFromSettings()
+{
+    const MeasurementModel& m = m_model;
+    if (m.save != 1)
+        return;
+    resize(std::max(m.width, kMinWidth), std::max(m.height, kMinHeight));
+    move(m.left, m.top);
+}
+
+// ---------------------------------------------------------------- state shown
+
+void TFrmMain::RefreshTitle() { setWindowTitle(QString::fromStdString(ComposeTitle(m_model))); }
+
+void TFrmMain::EnableFileActions()
+{
+    const FileActionState s = FileActions(m_model);
+    ActSave->setEnabled(s.save);
+    for (QAction* a : {ActSaveAs, ActPageSet, ActPrintView, ActPrint})
+        a->setEnabled(s.withData);
+}
+
+void TFrmMain::ShowPowerSource()
+{
+    if (const auto text = PowerSourceText(m_model))
+        EdtSourceCtrl->setText(QString::fromStdString(*text));
+}
+
+QMessageBox::StandardButton TFrmMain::ShowMessage(QMessageBox::Icon icon, const char* zh, const char* en,
+                                                  QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, QString::fromStdString(m_model.strMsgCaption), u8(pick(m_model, zh, en)), buttons, this);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+bool TFrmMain::Guarded(const std::function<void()>& work)
+{
+    if (m_model.gbRefreshing) {
+        ShowMessage(QMessageBox::Information, "正在刷新断点,请重试！", "Refreshing Switch Status,Please try again！");
+        return false;
+    }
+    tmrRefresh->stop();
+    // The timer follows gbAutoRefresh afterwards, also when the work throws.
+    struct Restore {
+        TFrmMain* w;
+        ~Restore() { w->restoreRefreshTimer(); }
+    } restore{this};
+    work();
+    return true;
+}
+
+// ---------------------------------------------------------------- window events
+
+void TFrmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    m_shown = true;
+}
+
+void TFrmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_shown)
+        applySizeLimits();
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event)
+{
+    // The analysis wait owns the model until the worker is done.
+    if (m_analysisRunning || m_closing) {
+        event->ignore();
+        return;
+    }
+    // Unsaved recordings are not dropped silently.
+    AskToSave();
+    m_closing = true;
+    tmrRefresh->stop();
+    LinkClosingHandshake();
+    ThreadSeries->Stop();
+    SaveWindowState(m_iniPath, pos().x(), pos().y(), width(), height());
+    event->accept();
+}
+
+void TFrmMain::tmrRefreshTimer()
+{
+    m_model.gbRefreshing = true;
+    struct Clear {
+        MeasurementModel& m;
+        ~Clear() { m.gbRefreshing = false; }
+    } clear{m_model};
+    RefreshContactStates();
+}
+
+void TFrmMain::restoreRefreshTimer()
+{
+    if (m_model.gbAutoRefresh && !m_closing)
+        tmrRefresh->start();
+    else
+        tmrRefresh->stop();
+}
+
+void TFrmMain::btnRefreshClick()
+{
+    btnRefresh->hide();
+    restoreRefreshTimer();
+    lblMetion->clear();
+}

@@ -1,0 +1,181 @@
+#pragma once
+// TFrmMain: the main window. Owns the menus, tool bar, status panel, the page book with
+// the chart page "pPara" and the results page "pDataTable", the refresh timer, the
+// analysis worker and every main-window command. Interface thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+#include <QMessageBox>
+
+#include "GlobVar.h"
+
+class QAction;
+class QActionGroup;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TResultGrid;
+class TStatusPanel;
+class TThreadSeries;
+class TTitlePanel;
+class AnalysisView;
+
+class TFrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // Runs the creation sequence on `model` (settings from `iniPath`, which defaults to
+    // settingsPath()). The worker thread starts here and stops when the window closes.
+    explicit TFrmMain(MeasurementModel& model, std::string iniPath = {}, QWidget* parent = nullptr);
+    ~TFrmMain() override;
+
+    MeasurementModel& model() { return m_model; }
+
+    // Title, file-action enabling and power-source text from the model.
+    void RefreshTitle();
+    void EnableFileActions();
+    void ShowPowerSource();
+
+    // Runs `work` under the busy guard: refused with a message while a contact-state
+    // refresh talks to the instrument; otherwise the refresh timer is off for its duration
+    // and afterwards follows gbAutoRefresh. Returns false when refused.
+    bool Guarded(const std::function<void()>& work);
+
+    // File commands. OpenTestFile reads `path` as the open dialog or a recent-file item
+    // would (addToRecent: the open dialog's way). Returns true on success.
+    bool OpenTestFile(const std::string& path, bool addToRecent);
+    // Asks whether to save unsaved data first (Yes runs Save).
+    void AskToSave();
+    // Save and save-as with their dialogs; false when cancelled or failed.
+    bool SaveTest(bool saveAs);
+    const std::vector<std::string>& RecentFiles() const { return m_recentFiles; }
+
+    // Analysis pipeline: ClearAnalysis; the full analysis is RefreshResults, RunAnalysis,
+    // ShowTitle; RunAnalysis alone redraws the chart (style change).
+    void ClearAnalysis();
+    void RefreshResults();
+    void RunAnalysis();
+    void ShowTitle();
+    void FullAnalysis();
+    // True while RunAnalysis waits for the worker.
+    bool AnalysisRunning() const { return m_analysisRunning; }
+
+    // The other-settings dialog (modeless).
+    void ShowOtherSettings();
+
+    // Instrument-link hooks (bodies in UMainLink.cpp): the online probe and port opening
+    // at start, the closing handshake, the release of the port, one contact-state refresh.
+    void LinkStartUp();
+    void LinkClosingHandshake();
+    void LinkRelease();
+    void RefreshContactStates();
+    // Test-settings dialog hook (UMainLink.cpp): shows the dialog on `page`; true on OK.
+    bool ShowSetParam(int page);
+
+    // Message box with strMsgCaption and the text of the current language.
+    QMessageBox::StandardButton ShowMessage(QMessageBox::Icon icon, const char* zh, const char* en,
+                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+    // Components other parts of the program reach by name.
+    QMenu *MMFile = nullptr, *MMSet = nullptr, *MMTest = nullptr, *MMView = nullptr, *MMSystem = nullptr,
+          *MMCurve = nullptr, *MMHelp = nullptr;
+    QMenu *OldFiles1 = nullptr, *MMExport = nullptr, *MMLanguage = nullptr;
+    QAction *ActNew = nullptr, *ActOpen = nullptr, *ActSaveData = nullptr, *ActSave = nullptr,
+            *ActSaveAs = nullptr, *ActPageSet = nullptr, *ActPrintView = nullptr, *ActPrint = nullptr,
+            *ActExportWord = nullptr, *ActExportExcel = nullptr, *ActPMS = nullptr, *ActUpTestRecord = nullptr,
+            *ActExit = nullptr;
+    QAction *ActUserInfo = nullptr, *ActTestMode = nullptr, *ActVoltageMode = nullptr, *ActSourceCtrl = nullptr,
+            *ActCloseOpen = nullptr, *ActVoltage = nullptr, *ActTrigCtrl = nullptr, *ActParamDisplay = nullptr;
+    QAction *ActTest = nullptr, *ActPara = nullptr, *ActDataTable = nullptr, *ActCoordinate = nullptr;
+    QAction *ActLed = nullptr, *ActVoltageCheck = nullptr, *ActComm = nullptr, *ActPrintAdjust = nullptr,
+            *ActPassword = nullptr, *actOtherSetting = nullptr, *ActSystemEntry = nullptr;
+    QAction *Actzhu = nullptr, *ActXianxin = nullptr, *ActAbout = nullptr, *ActCalculate = nullptr,
+            *ActKeyBoard = nullptr;
+    // Menu items that are not the action itself (a Delphi menu item and its action share
+    // state; here the item is the action, these name the ones without a twin).
+    QAction *MXPrint = nullptr, *MMChinese = nullptr, *MMEnglish = nullptr, *MMchart1 = nullptr,
+            *MMchart2 = nullptr, *MMvoltageverify = nullptr, *MTest = nullptr, *MSave = nullptr,
+            *MSaveAs = nullptr, *MPageSet = nullptr, *MPrintView = nullptr, *MPrint = nullptr;
+    QAction* CheckedChartItem = nullptr;
+
+    QToolBar* ToolBar1 = nullptr;
+    TStatusPanel* StatusBar1 = nullptr;
+    QStackedWidget* NanBook = nullptr;
+    QWidget *pDefault = nullptr, *pPara = nullptr, *pDataTable = nullptr;
+    QWidget* MyChart = nullptr;
+    QWidget* Panel3 = nullptr;
+    QWidget* PanBtnBar = nullptr;
+    QGroupBox* GBSwitch = nullptr;
+    QLabel* lblMetion = nullptr;
+    QPushButton* btnRefresh = nullptr;
+    QLineEdit* EdtSourceCtrl = nullptr;
+    TResultGrid* SGData = nullptr;
+    TResultGrid* sgData1 = nullptr;
+    QWidget* panelGrid1 = nullptr;  // sgData1 with its panel
+    TTitlePanel* paneltitle = nullptr;
+    QTimer* tmrRefresh = nullptr;
+    TThreadSeries* ThreadSeries = nullptr;
+
+    // Channel lists in channel order A1..C4, built once at start.
+    std::vector<QWidget*> ChannelIndicators;  // hhA1..hhc4, then lblA1..lblC4
+    bool WindowShown() const { return m_shown; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createPages();
+    QWidget* createChartPage();
+    QWidget* createResultsPage();
+    void buildRecentMenu();
+    void applyLanguageTexts();
+    void restoreGeometryFromSettings();
+    void applySizeLimits();
+
+    // Commands.
+    void ActNewExecute();
+    void ActOpenExecute();
+    void RecentFileClick(const std::string& path);
+    void ActUpTestRecordExecute();
+    void SettingsAction(QAction* action, int page);
+    void ChartStyleExecute(bool bars);
+    void ActParaExecute();
+    void ActDataTableExecute();
+    void ActCoordinateExecute();
+    void ActPrintAdjustExecute();
+    void ActAboutExecute();
+    void ActCalculateExecute();
+    void ActKeyBoardExecute();
+    void ActExitExecute();
+    void tmrRefreshTimer();
+    void restoreRefreshTimer();
+    void btnRefreshClick();
+
+    // Open steps shared by the dialog and the recent-files menu.
+    bool readAndShow(const std::string& path, const char* failZh, const char* failEn);
+    void afterFileCommand();
+    QString testRecordDir(bool create) const;
+
+    MeasurementModel& m_model;
+    std::string m_iniPath;
+    std::vector<std::string> m_recentFiles;
+    std::unique_ptr<AnalysisView> m_analysis;
+    bool m_shown = false;
+    bool m_analysisRunning = false;
+    bool m_closing = false;
+    bool m_startCommMode = true;  // transport chosen at start
+};

@@ -1,0 +1,103 @@
+// View, system and help commands of the main window.
+#include <QAction>
+#include <QColorDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QProcess>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolBar>
+
+#include "DesktopServices.h"
+#include "UDataCenter.h"
+#include "UDlgAbout.h"
+#include "UDlgOtherSetting.h"
+#include "UMain.h"
+#include "UResultGrid.h"
+
+void TFrmMain::ActParaExecute()
+{
+    NanBook->setCurrentWidget(pPara);
+    ActPara->setChecked(true);
+}
+
+void TFrmMain::ActDataTableExecute()
+{
+    NanBook->setCurrentWidget(pDataTable);
+    ActDataTable->setChecked(true);
+}
+
+void TFrmMain::ActCoordinateExecute()
+{
+    // Both axes' grid lines together; the button stays down while they show.
+    MyChart->setProperty("GridVisible", ActCoordinate->isChecked());
+    MyChart->update();
+}
+
+void TFrmMain::ActPrintAdjustExecute()
+{
+    MeasurementModel& m = m_model;
+    const QColor chosen = QColorDialog::getColor(QColor(m.red, m.green, m.blue), this);
+    if (!chosen.isValid())
+        return;
+    m.red = static_cast<std::uint8_t>(chosen.red());
+    m.green = static_cast<std::uint8_t>(chosen.green());
+    m.blue = static_cast<std::uint8_t>(chosen.blue());
+    MyChart->setProperty("BackColor", chosen);
+    MyChart->update();
+}
+
+void TFrmMain::ActAboutExecute()
+{
+    TFrmAbout about(m_model.gbChinese, this);
+    about.exec();
+}
+
+void TFrmMain::ActCalculateExecute()
+{
+    const QString calculator = FindCalculator();
+    if (calculator.isEmpty() || !QProcess::startDetached(calculator, {}))
+        ShowMessage(QMessageBox::Information, "没有找到计算器程序！", "No calculator program found!");
+}
+
+void TFrmMain::ActKeyBoardExecute()
+{
+    m_model.gbSoftKeyboard = !m_model.gbSoftKeyboard;
+    ActKeyBoard->setChecked(m_model.gbSoftKeyboard);
+    ApplyInputMode(this, m_model.gbSoftKeyboard);
+}
+
+void TFrmMain::ActExitExecute()
+{
+    Guarded([this] {
+        tmrRefresh->stop();
+        // Closed from the event loop so the guard above has finished first.
+        QTimer::singleShot(0, this, &QWidget::close);
+    });
+}
+
+void TFrmMain::ActUpTestRecordExecute()
+{
+    Guarded([this] {
+        MeasurementModel& m = m_model;
+        m.gbSaved = false;
+        m.gbHaveData = false;
+        m.strTestName = pick(m, kNewTestZh, kNewTestEn);
+        EnableFileActions();
+        RefreshTitle();
+        ClearAnalysis();
+        RefreshResults();
+        // The record dialog of the instrument utilities follows here when it lands.
+    });
+}
+
+void TFrmMain::ShowOtherSettings()
+{
+    auto* dlg = new TfrmOtherSetting(m_iniPath, m_model.gbChinese, this);
+    QPointer<TfrmOtherSetting> guard(dlg);
+    connect(dlg, &TfrmOtherSetting::saveFailed, this, [this] {
+        ShowMessage(QMessageBox::Warning, "无法写入设置文件！", "Failed to write the settings file!");
+    });
+    dlg->setModal(false);
+    dlg->show();
+}

@@ -1,0 +1,146 @@
+// File commands of the main window: new test, open, recent files, save, save as.
+#include <QDir>
+#include <QFileDialog>
+
+#include "AnalysisView.h"
+#include "MainRules.h"
+#include "UDataCenter.h"
+#include "UMain.h"
+#include "UTitlePanel.h"
+
+namespace {
+
+QString u8(const char* s) { return QString::fromUtf8(s); }
+
+}  // namespace
+
+QString TFrmMain::testRecordDir(bool create) const
+{
+    const QString base = QString::fromStdString(programDir());
+    const QString dir = base + kTestRecordFolder;
+    if (create)
+        QDir().mkpath(dir);
+    return QDir(dir).exists() ? dir : base;
+}
+
+void TFrmMain::afterFileCommand()
+{
+    RefreshTitle();
+    EnableFileActions();
+    update();
+}
+
+void TFrmMain::AskToSave()
+{
+    if (!m_model.gbHaveData || m_model.gbSaved)
+        return;
+    if (ShowMessage(QMessageBox::Information, "要保存当前的测试数据吗？", "Do you want to save data?",
+                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        SaveTest(false);
+}
+
+void TFrmMain::ActNewExecute()
+{
+    Guarded([this] {
+        AskToSave();
+        NewTestReset(m_model, m_iniPath);
+        ShowSetParam(0);
+        m_model.gbSaved = false;
+        m_model.gbHaveData = false;
+        EnableFileActions();
+        RefreshTitle();
+        ClearAnalysis();
+        m_analysis->LayoutTables();
+        ShowPowerSource();
+    });
+}
+
+void TFrmMain::ActOpenExecute()
+{
+    Guarded([this] {
+        AskToSave();
+        QFileDialog dlg(this, u8(pick(m_model, "打开试验数据", "Open Test File")), testRecordDir(false),
+                        QString::fromStdString(TestFileFilter(m_model.gbChinese)));
+        dlg.setObjectName("OpenDialog1");
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setDefaultSuffix("vud");
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return;
+        OpenTestFile(dlg.selectedFiles().constFirst().toStdString(), true);
+    });
+}
+
+void TFrmMain::RecentFileClick(const std::string& path)
+{
+    // No busy guard here, as designed.
+    AskToSave();
+    readAndShow(path, "打开数据文件失败！", "Failed to open data file!");
+}
+
+bool TFrmMain::OpenTestFile(const std::string& path, bool addToRecent)
+{
+    const bool ok = readAndShow(path, kOpenFailedZh, kOpenFailedEn);
+    if (ok && addToRecent)
+        AddRecentFile(m_recentFiles, path);
+    return ok;
+}
+
+bool TFrmMain::readAndShow(const std::string& path, const char* failZh, const char* failEn)
+{
+    MeasurementModel& m = m_model;
+    ClearAnalysis();
+    m_analysis->LayoutTables();
+    const ReadResult result = ReadTestFile(m, path);
+    if (result == ReadResult::NoMemory)
+        ShowMessage(QMessageBox::Critical, kNoMemoryZh, kNoMemoryEn);
+    else if (result == ReadResult::IoError)
+        ShowMessage(QMessageBox::Information, kReadErrorZh, kReadErrorEn);
+    if (result != ReadResult::Ok) {
+        ShowMessage(QMessageBox::Information, failZh, failEn);
+        // What the reader left is a partial test: never offer it for saving as if whole.
+        m.Raw.clearAll();
+        m.gbHaveData = false;
+        m.gbSaved = false;
+        m.strTestName = pick(m, kNewTestZh, kNewTestEn);
+        afterFileCommand();
+        return false;
+    }
+    m.TailMargin = computeTailMargin(m.TestSettings.iM3TestTime);
+    m.gbSaved = true;
+    m.gbHaveData = m.Raw.ViewCurrent.size() >= 7;
+    m.strTestName = FileNameOnly(path);
+    FullAnalysis();
+    ShowPowerSource();
+    afterFileCommand();
+    return true;
+}
+
+bool TFrmMain::SaveTest(bool saveAs)
+{
+    MeasurementModel& m = m_model;
+    const char* titleZh = saveAs ? "另存为当前测试数据" : "保存当前测试数据";
+    const char* titleEn = saveAs ? "Saveas Test File" : "Save Test File";
+    QFileDialog dlg(this, u8(pick(m, titleZh, titleEn)), testRecordDir(true),
+                    QString::fromStdString(TestFileFilter(m.gbChinese)));
+    dlg.setObjectName(saveAs ? "SaveDialog2" : "SaveDialog1");
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix("vud");
+    // Replacing an earlier test of the same name is confirmed by the dialog.
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return false;
+    const std::string path = dlg.selectedFiles().constFirst().toStdString();
+    if (!WriteTestFile(m, path)) {
+        if (saveAs)
+            ShowMessage(QMessageBox::Information, "另存为数据文件失败！", "Failed to saveas test file!");
+        else
+            ShowMessage(QMessageBox::Information, kSaveFailedZh, kSaveFailedEn);
+        return false;
+    }
+    m.gbSaved = true;
+    m.strTestName = FileNameOnly(path);
+    RefreshTitle();
+    EnableFileActions();
+    return true;
+}

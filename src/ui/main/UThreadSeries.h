@@ -1,0 +1,39 @@
+#pragma once
+// TThreadSeries: the one analysis worker. It polls SeriesRequest every 10 ms; for each
+// request it runs the worker pass (median filter and extremes, off the interface thread),
+// then has the chart build run on the interface thread and waits for it, then clears the
+// flag. Runs at the lowest priority from window creation to window close.
+
+#include <atomic>
+#include <functional>
+
+#include <QThread>
+
+class TThreadSeries : public QThread {
+    Q_OBJECT
+public:
+    // `workerPass` runs on the worker thread and returns false on failure (the chart build
+    // is then skipped); `chartBuild` runs on the interface thread (the thread that creates
+    // this object). Neither may be empty.
+    TThreadSeries(std::function<bool()> workerPass, std::function<void()> chartBuild, QObject* parent = nullptr);
+    ~TThreadSeries() override;
+
+    // Set by the interface thread to ask for one pass; cleared by the worker when the pass
+    // and the chart build are complete.
+    std::atomic<bool> SeriesRequest{false};
+
+    // Starts at the lowest priority.
+    void Start();
+    // Asks the loop to end and waits up to `timeoutMs`; true when it ended.
+    bool Stop(int timeoutMs = 5000);
+
+    static constexpr int kPollMs = 10;
+
+protected:
+    void run() override;
+
+private:
+    std::function<bool()> m_workerPass;
+    std::function<void()> m_chartBuild;
+    std::atomic<bool> m_buildDone{false};
+};
