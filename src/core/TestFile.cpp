@@ -11,7 +11,6 @@
 #include "UDataCenter.h"
 
 namespace {
-constexpr std::size_t kHeaderFields = 187;  // bytes 0..186
 constexpr std::size_t kHeaderSize = 4000;
 constexpr std::size_t kLittleEndianAt = 3998;
 constexpr std::size_t kIntervalAt = 3999;
