@@ -41,20 +41,22 @@ void applyFlowControl(DeviceControlBlock& dcb, int flowControl);
 // is used as it is.
 std::string localDevicePath(const std::string& portName);
 
+// Virtual so a test can stand in a device whose queue outgrows what a pseudo-terminal holds.
 class TCommPort {
 public:
+    virtual ~TCommPort() = default;
     // Opens the device exclusively and sets the line; kNoHandle on any failure.
-    CommHandle OpenPort(const std::string& name, int baudRate, int byteSize, int parity, int stopBits, int flowControl);
-    bool GetCommState(CommHandle h, DeviceControlBlock& dcb);
-    bool SetCommState(CommHandle h, const DeviceControlBlock& dcb);
+    virtual CommHandle OpenPort(const std::string& name, int baudRate, int byteSize, int parity, int stopBits, int flowControl);
+    virtual bool GetCommState(CommHandle h, DeviceControlBlock& dcb);
+    virtual bool SetCommState(CommHandle h, const DeviceControlBlock& dcb);
     // Clears line errors and reports the bytes waiting in the receive queue.
-    bool ClearCommError(CommHandle h, std::size_t& waiting);
+    virtual bool ClearCommError(CommHandle h, std::size_t& waiting);
     // Reads exactly `count` waiting bytes into dest.
-    bool ReadWaiting(CommHandle h, std::uint8_t* dest, std::size_t count);
+    virtual bool ReadWaiting(CommHandle h, std::uint8_t* dest, std::size_t count);
     // True only when every byte was written.
-    bool WritePort(CommHandle h, const std::uint8_t* data, std::size_t count);
-    bool PurgeReceive(CommHandle h);
-    void ClosePort(CommHandle h);
+    virtual bool WritePort(CommHandle h, const std::uint8_t* data, std::size_t count);
+    virtual bool PurgeReceive(CommHandle h);
+    virtual void ClosePort(CommHandle h);
 };
 
 // Sets any integer line rate (termios2); false when the driver refuses it.
