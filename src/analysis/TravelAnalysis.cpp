@@ -264,7 +264,9 @@ std::int64_t MaxVelocity(const SampleSet& s)
         }
     }
     const std::int64_t dist = s.settings().iResSetUp == 0 ? s.travelDistance(best) : travelBetween(s, T(start), T(start + w));
-    return Nearest(static_cast<double>(dist) / w * 100 / 10 * s.samplesPerTenthMs());
+    // s / W x 100 / 10 x spp hundredths of m/s is exactly s / 10; divide once so that ties
+    // stay ties and round to even.
+    return Nearest(static_cast<double>(dist) / 10);
 }
 
 std::int64_t RaisedMaxVelocity(std::int64_t maxVelocity, double averageVelocity)
