@@ -5,11 +5,13 @@
 // stands for (bar style's extra points included) are enumerated by forEachPoint, so nothing
 // ever materialises a million points. Plain C++; no Qt.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "SamplePyramid.h"
@@ -49,9 +51,11 @@ struct ContactTrace {
     int lastSample = -1;
 };
 
-// Point j (0 <= j < source->size()) is (xOrigin + xStride x j, offset + scale x value(j)).
+// Point j (0 <= j < count()) is (xOrigin + xStride x j, offset + scale x value(j)).
 struct AnalogTrace {
     std::shared_ptr<const AnalogPyramid> source;
+    std::size_t limit = static_cast<std::size_t>(-1);  // points beyond are not part of the trace
+    std::size_t count() const { return source ? std::min(limit, source->size()) : 0; }
     int xOrigin = 0;
     int xStride = 1;
     double offset = 0, scale = 0;
@@ -63,6 +67,8 @@ struct ChartSeries {
     ContactTrace contact;
     AnalogTrace analog;
     std::vector<ChartPoint> line;  // markers and cursor lines: a polyline
+    // Colour of the points when the build gives one (red, green, blue); else the series'.
+    std::optional<std::array<std::uint8_t, 3>> pointColor;
 
     static ChartSeries makeContact(ContactTrace t);
     static ChartSeries makeAnalog(AnalogTrace t);

@@ -79,6 +79,9 @@ public:
 
     // When false, mouse presses, drags and wheel do not zoom (the report's copy).
     void setZoomEnabled(bool on) { m_zoomEnabled = on; }
+    // True while the left button drags (moved at least kDragPixels since the press).
+    bool isDragging() const { return m_dragging; }
+    static constexpr int kDragPixels = 3;
 
 signals:
     // Mouse over the chart, with the pointer's axis values.

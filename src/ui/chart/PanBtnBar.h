@@ -25,6 +25,7 @@ public:
         std::array<int, 12> channel{};  // SBA1..SBC4
         int lblMaxDg = 0, lbldg = 0, SBDistance = 0, sBSpeed = 0;
         int lblMaxDg1 = 0, lblMaxXQ = 0, lblxq = 0, sBI = 0, lblEntry = 0;
+        int buttonHeight = kButtonHeight;
     };
     static Layout layoutFor(int h);
     void applyLayout(int chartHeight);

@@ -1,0 +1,78 @@
+// Renders the chart page with a synthetic recording to PNG files for looking at:
+// chart_snapshot <output folder>. Offscreen: QT_QPA_PLATFORM=offscreen.
+#include <cstdio>
+#include <string>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QToolButton>
+
+#include "AnalysisPipeline.h"
+#include "ChartFixture.h"
+#include "MyChart.h"
+#include "PanBtnBar.h"
+#include "Panel3.h"
+#include "WaveformPanel.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    const int seconds10 = argc > 2 ? std::stoi(argv[2]) : 3;
+
+    MeasurementModel m;
+    m.red = m.green = m.blue = 192;
+    chartfixture::Shape shape;
+    shape.iM3TestTime = seconds10;
+    chartfixture::makeCapture(m, shape);
+
+    WaveformPanel panel(m);
+    panel.resize(1400, 800);
+    panel.setBackground(m.red, m.green, m.blue);
+    panel.show();
+
+    auto redraw = [&] {
+        AnalysisState st;
+        RunFullAnalysis(m, st, panel.chartView());
+        panel.fullRedraw(TakeSnapshot(m), st.results, st.chart);
+        app.processEvents();
+    };
+    auto save = [&](const char* name) {
+        app.processEvents();
+        panel.grab().save(out + QLatin1Char('/') + QLatin1String(name));
+        std::printf("%s\n", name);
+    };
+
+    redraw();
+    save("line.png");
+    m.gZhuXin = true;
+    redraw();
+    save("bar.png");
+    MyChart* chart = panel.chart();
+    const double x0 = 39.5 * 100, x1 = 46 * 100;  // samples around the contact closing
+    chart->zoomTo(x0, x1, 12, 24);
+    save("bar_zoomed.png");
+    m.gZhuXin = false;
+    redraw();
+    chart->zoomTo(x0, x1, 12, 24);
+    save("line_zoomed.png");
+    chart->undoZoom();
+    panel.measure().place(3000);
+    panel.measure().place(5200);
+    panel.measure().pointerMoved(4100, false);
+    panel.chart()->setCursorLine(1, panel.measure().line(1));
+    panel.chart()->setCursorLine(2, panel.measure().line(2));
+    panel.panel3()->showFields();
+    save("cursors.png");
+    panel.travelButtonClicked(false);
+    save("velocity.png");
+    panel.travelButtonClicked(true);
+    panel.buttons()->SB[5]->click();  // SBB2 solo
+    save("solo_b2.png");
+    chart->setGridVisible(false);
+    save("nogrid.png");
+    panel.resize(1024, 560);
+    save("small.png");
+    return 0;
+}
