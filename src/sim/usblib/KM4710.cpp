@@ -1,0 +1,136 @@
+#include "KM4710.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+#include "UsbRelay.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Slack on top of the caller's timeout for the round trip to the simulator.
+constexpr int kRelaySlackMs = 2000;
+
+std::mutex g_mutex;
+int g_fd = -1;
+
+void disconnect()
+{
+    if (g_fd >= 0)
+        ::close(g_fd);
+    g_fd = -1;
+}
+
+bool ensureConnected()
+{
+    if (g_fd >= 0)
+        return true;
+    const std::string path = usbrelay::defaultSocketPath();
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path)
+        return false;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return false;
+    }
+    g_fd = fd;
+    return true;
+}
+
+int remainingMs(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+bool sendAll(const std::uint8_t* p, std::size_t n, Clock::time_point deadline)
+{
+    while (n > 0) {
+        pollfd pfd{g_fd, POLLOUT, 0};
+        if (::poll(&pfd, 1, remainingMs(deadline)) <= 0)
+            return false;
+        const ssize_t k = ::send(g_fd, p, n, MSG_NOSIGNAL);
+        if (k < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (k <= 0)
+            return false;
+        p += k;
+        n -= static_cast<std::size_t>(k);
+    }
+    return true;
+}
+
+bool recvAll(std::uint8_t* p, std::size_t n, Clock::time_point deadline)
+{
+    while (n > 0) {
+        pollfd pfd{g_fd, POLLIN, 0};
+        if (::poll(&pfd, 1, remainingMs(deadline)) <= 0)
+            return false;
+        const ssize_t k = ::recv(g_fd, p, n, 0);
+        if (k < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (k <= 0)
+            return false;
+        p += k;
+        n -= static_cast<std::size_t>(k);
+    }
+    return true;
+}
+
+int transfer(std::uint8_t op, int pipe, unsigned char* buffer, int length, int timeout)
+{
+    if (length < 0 || (length > 0 && !buffer) || static_cast<std::uint32_t>(length) > usbrelay::kMaxTransfer)
+        return 0;
+    if (timeout < 0)
+        timeout = 0;
+    std::lock_guard lock(g_mutex);
+    if (!ensureConnected())
+        return 0;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout + kRelaySlackMs);
+    std::uint8_t request[usbrelay::kRequestBytes] = {op, static_cast<std::uint8_t>(pipe), 0, 0};
+    usbrelay::putLe32(request + 4, static_cast<std::uint32_t>(length));
+    usbrelay::putLe32(request + 8, static_cast<std::uint32_t>(timeout));
+    std::uint8_t answer[4];
+    if (!sendAll(request, sizeof request, deadline) || (op == usbrelay::kOpWrite && !sendAll(buffer, length, deadline))
+        || !recvAll(answer, sizeof answer, deadline)) {
+        disconnect();
+        return 0;
+    }
+    const std::uint32_t count = usbrelay::getLe32(answer);
+    if (count > static_cast<std::uint32_t>(length)) {
+        disconnect();  // the other side does not speak our protocol
+        return 0;
+    }
+    if (op == usbrelay::kOpRead && count > 0 && !recvAll(buffer, count, deadline)) {
+        disconnect();
+        return 0;
+    }
+    return static_cast<int>(count);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int WriteData23xx(int pipe, unsigned char* buffer, int length,
+                                                                    int timeout)
+{
+    return transfer(usbrelay::kOpWrite, pipe, buffer, length, timeout);
+}
+
+extern "C" __attribute__((visibility("default"))) int ReadData23xx(int pipe, unsigned char* buffer, int length,
+                                                                   int timeout)
+{
+    return transfer(usbrelay::kOpRead, pipe, buffer, length, timeout);
+}
