@@ -25,7 +25,7 @@
 #include "UDataCenter.h"
 #include "UResultGrid.h"
 #include "UStatusPanel.h"
-#include "UThreadSeries.h"
+#include "TThreadSeries.h"
 #include "UTitlePanel.h"
 
 namespace {
@@ -378,10 +378,7 @@ void TFrmMain::createPages()
     w.SGData = SGData;
     w.sgData1 = sgData1;
     w.panelGrid1 = panelGrid1;
-    w.chart = MyChart;
-    w.lblMaxXQ = findChild<QLabel*>("lblMaxXQ");
-    w.lblMaxDg = findChild<QLabel*>("lblMaxDg");
-    w.lblMaxDg1 = findChild<QLabel*>("lblMaxDg1");
+    w.paneltitle = paneltitle;
     m_analysis = std::make_unique<AnalysisView>(m_model, w);
 }
 

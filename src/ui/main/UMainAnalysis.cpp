@@ -4,14 +4,13 @@
 #include "UDlgProcess.h"
 #include "UMain.h"
 #include "UResultGrid.h"
-#include "UThreadSeries.h"
+#include "TThreadSeries.h"
 #include "UTitlePanel.h"
+#include "SampleAccess.h"
 
 #include <QPointer>
 
 namespace {
-
-bool ResampleViews(MeasurementModel&, bool) { return true; }
 
 QString u8(const char* s) { return QString::fromUtf8(s); }
 
@@ -30,7 +29,7 @@ void TFrmMain::RefreshResults()
     m_analysis->FillResults();
 }
 
-void TFrmMain::ShowTitle() { paneltitle->ShowTitle(m_model.TestTitle); }
+void TFrmMain::ShowTitle() { m_analysis->ShowTitle(); }
 
 void TFrmMain::FullAnalysis()
 {
@@ -49,7 +48,6 @@ void TFrmMain::RunAnalysis()
         ~Done() { flag = false; }
     } done{m_analysisRunning};
 
-    m_analysis->ResetAxis();
     m_analysis->PrepareWorkerPass();
 
     QPointer<TFrmProcess> dlg = new TFrmProcess(this);
@@ -78,6 +76,7 @@ void TFrmMain::RunAnalysis()
         }
         Delay(kWaitStepMs);
     }
+    m_analysis->FinishWorkerPass();
     if (dlg) {
         dlg->SetPosition(10, 10);
         Delay(kWaitStepMs);

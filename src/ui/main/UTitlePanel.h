@@ -3,10 +3,9 @@
 // columns, a dividing line and the units note lblTip. Interface thread only.
 
 #include <array>
+#include <string>
 
 #include <QWidget>
-
-#include "GlobVar.h"
 
 class QLabel;
 class QLineEdit;
@@ -18,8 +17,8 @@ public:
 
     static constexpr int kFieldCount = 10;
 
-    // Fills the ten fields from the test header (ShowTitle).
-    void ShowTitle(const TTestTitle& title);
+    // The ten field texts (UTF-8) in panel order.
+    void SetTexts(const std::array<std::string, kFieldCount>& texts);
     void Clear();
 
     // In table order: EdtDuanluType, EdtDuanluAddr, EdtDuanluCoop, EdtDuanluNum, EdtDuanluDate,
@@ -28,6 +27,3 @@ public:
     std::array<QLabel*, kFieldCount> labels{};
     QLabel* lblTip = nullptr;
 };
-
-// The texts ShowTitle writes, in table order (UTF-8).
-std::array<std::string, TTitlePanel::kFieldCount> TitleFieldTexts(const TTestTitle& title);

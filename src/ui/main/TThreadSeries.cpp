@@ -1,4 +1,4 @@
-#include "UThreadSeries.h"
+#include "TThreadSeries.h"
 
 #include <exception>
 #include <utility>
