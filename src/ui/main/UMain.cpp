@@ -20,6 +20,11 @@
 #include <QVBoxLayout>
 
 #include "AnalysisView.h"
+#include "DesktopServices.h"
+#include "MyChart.h"
+#include "PanBtnBar.h"
+#include "Panel3.h"
+#include "WaveformPanel.h"
 #include "MainRules.h"
 #include "ToolIcons.h"
 #include "UDataCenter.h"
@@ -109,7 +114,7 @@ TFrmMain::TFrmMain(MeasurementModel& model, std::string iniPath, QWidget* parent
     ThreadSeries->Start();
     m.TailMargin = computeTailMargin(m.TestSettings.iM3TestTime);
     m.gbSoftKeyboard = false;
-    MyChart->setProperty("BackColor", QColor(m.red, m.green, m.blue));
+    Waveform->setBackground(m.red, m.green, m.blue);
 
     m_startCommMode = m.gbCommMode;
     ActTest->setEnabled(true);
@@ -380,6 +385,13 @@ void TFrmMain::createPages()
     w.panelGrid1 = panelGrid1;
     w.paneltitle = paneltitle;
     m_analysis = std::make_unique<AnalysisView>(m_model, w);
+    ChartHooks hooks;
+    hooks.view = [this] { return Waveform->chartView(); };
+    hooks.fullRedraw = [this](std::shared_ptr<const SampleSet> s, const AnalysisResults& r, const ChartValues& v) {
+        Waveform->fullRedraw(std::move(s), r, v);
+    };
+    hooks.clear = [this] { Waveform->clearAnalysis(); };
+    m_analysis->SetChart(std::move(hooks));
 }
 
 QWidget* TFrmMain::createChartPage()
@@ -420,40 +432,14 @@ QWidget* TFrmMain::createChartPage()
     sw->addWidget(btnRefresh);
     layout->addWidget(GBSwitch);
 
-    auto* row = new QHBoxLayout;
-    row->setSpacing(2);
-    // Stand-ins until the chart component lands: the button column, the chart, the cursor panel.
-    PanBtnBar = new QWidget(page);
-    PanBtnBar->setObjectName("PanBtnBar");
-    PanBtnBar->setFixedWidth(64);
-    auto* bl = new QVBoxLayout(PanBtnBar);
-    bl->setContentsMargins(0, 0, 0, 0);
-    for (const char* name : {"lblMaxDg", "lblMaxDg1", "lblMaxXQ"}) {
-        auto* l = new QLabel("max", PanBtnBar);
-        l->setObjectName(name);
-        bl->addWidget(l);
-    }
-    bl->addStretch();
-    MyChart = new QWidget(page);
-    MyChart->setObjectName("MyChart");
-    MyChart->setAutoFillBackground(true);
-    Panel3 = new QWidget(page);
-    Panel3->setObjectName("Panel3");
-    Panel3->setFixedWidth(190);
-    auto* pl = new QVBoxLayout(Panel3);
-    auto* grpSource = new QGroupBox(u8("电源"), Panel3);
-    grpSource->setObjectName("grpSource");
-    auto* gl = new QVBoxLayout(grpSource);
-    EdtSourceCtrl = new QLineEdit(grpSource);
-    EdtSourceCtrl->setObjectName("EdtSourceCtrl");
-    EdtSourceCtrl->setReadOnly(true);
-    gl->addWidget(EdtSourceCtrl);
-    pl->addWidget(grpSource);
-    pl->addStretch();
-    row->addWidget(PanBtnBar);
-    row->addWidget(MyChart, 1);
-    row->addWidget(Panel3);
-    layout->addLayout(row, 1);
+    Waveform = new WaveformPanel(m_model, page);
+    MyChart = Waveform->chart();
+    PanBtnBar = Waveform->buttons();
+    Panel3 = Waveform->panel3();
+    EdtSourceCtrl = Panel3->EdtSourceCtrl;
+    connect(Waveform, &WaveformPanel::cursorFieldClicked, this,
+            [this] { ApplyInputMode(this, m_model.gbSoftKeyboard); });
+    layout->addWidget(Waveform, 1);
     return page;
 }
 

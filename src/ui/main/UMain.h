@@ -29,6 +29,10 @@ class TStatusPanel;
 class TThreadSeries;
 class TTitlePanel;
 class AnalysisView;
+class MyChart;
+class PanBtnBar;
+class TPanel3;
+class WaveformPanel;
 
 class TFrmMain : public QMainWindow {
     Q_OBJECT
@@ -111,9 +115,10 @@ public:
     TStatusPanel* StatusBar1 = nullptr;
     QStackedWidget* NanBook = nullptr;
     QWidget *pDefault = nullptr, *pPara = nullptr, *pDataTable = nullptr;
-    QWidget* MyChart = nullptr;
-    QWidget* Panel3 = nullptr;
-    QWidget* PanBtnBar = nullptr;
+    WaveformPanel* Waveform = nullptr;  // PanBtnBar | MyChart | Panel3 with their rules
+    ::MyChart* MyChart = nullptr;
+    TPanel3* Panel3 = nullptr;
+    ::PanBtnBar* PanBtnBar = nullptr;
     QGroupBox* GBSwitch = nullptr;
     QLabel* lblMetion = nullptr;
     QPushButton* btnRefresh = nullptr;

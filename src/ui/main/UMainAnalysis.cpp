@@ -1,6 +1,7 @@
 // The analysis pipeline as the main window runs it: clear, results, the worker handshake
 // with its progress dialog, the title panel; the settings and chart-style actions.
 #include "AnalysisView.h"
+#include "MyChart.h"
 #include "UDlgProcess.h"
 #include "UMain.h"
 #include "UResultGrid.h"
@@ -93,8 +94,7 @@ void TFrmMain::SettingsAction(QAction* action, int page)
         if (accepted) {
             m.TailMargin = computeTailMargin(m.TestSettings.iM3TestTime);
             if (page == 0)
-                MyChart->setProperty("BottomAxisTitle",
-                                     m.TestSettings.iCaptureRate == 1 ? "T(0.1ms)" : "T(0.01ms)");
+                MyChart->setBottomTitle(m.TestSettings.iCaptureRate == 1 ? "T(0.1ms)" : "T(0.01ms)");
         }
         if (accepted && m.gbHaveData) {
             if (!ResampleViews(m, false))

@@ -13,7 +13,9 @@
 #include "UDlgAbout.h"
 #include "UDlgOtherSetting.h"
 #include "UMain.h"
+#include "MyChart.h"
 #include "UResultGrid.h"
+#include "WaveformPanel.h"
 
 void TFrmMain::ActParaExecute()
 {
@@ -30,8 +32,7 @@ void TFrmMain::ActDataTableExecute()
 void TFrmMain::ActCoordinateExecute()
 {
     // Both axes' grid lines together; the button stays down while they show.
-    MyChart->setProperty("GridVisible", ActCoordinate->isChecked());
-    MyChart->update();
+    MyChart->setGridVisible(ActCoordinate->isChecked());
 }
 
 void TFrmMain::ActPrintAdjustExecute()
@@ -43,8 +44,7 @@ void TFrmMain::ActPrintAdjustExecute()
     m.red = static_cast<std::uint8_t>(chosen.red());
     m.green = static_cast<std::uint8_t>(chosen.green());
     m.blue = static_cast<std::uint8_t>(chosen.blue());
-    MyChart->setProperty("BackColor", chosen);
-    MyChart->update();
+    Waveform->setBackground(m.red, m.green, m.blue);
 }
 
 void TFrmMain::ActAboutExecute()

@@ -7,6 +7,7 @@
 #include "UDataCenter.h"
 #include "UMain.h"
 #include "UTitlePanel.h"
+#include "WaveformPanel.h"
 
 namespace {
 
@@ -109,6 +110,7 @@ bool TFrmMain::readAndShow(const std::string& path, const char* failZh, const ch
     m.TailMargin = computeTailMargin(m.TestSettings.iM3TestTime);
     m.gbSaved = true;
     m.gbHaveData = m.Raw.ViewCurrent.size() >= 7;
+    Waveform->resetCursorNumber();
     m.strTestName = FileNameOnly(path);
     FullAnalysis();
     ShowPowerSource();
