@@ -1,0 +1,99 @@
+// Repaint cost of the chart with the largest recording (9.9 s at 100 ksps, 12 channels):
+// the whole trace layer drawn into a 1920 x 1080 image, full view and zoomed.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "AnalysisPipeline.h"
+#include "ChartFixture.h"
+#include "MyChart.h"
+#include "WaveformPanel.h"
+
+namespace {
+
+struct Loaded {
+    MeasurementModel model;
+    AnalysisState state;
+    std::unique_ptr<WaveformPanel> panel;
+};
+
+Loaded& largest()
+{
+    static Loaded* l = [] {
+        auto* x = new Loaded;
+        chartfixture::Shape shape;
+        shape.iM3TestTime = 99;
+        chartfixture::makeCapture(x->model, shape);
+        x->panel = std::make_unique<WaveformPanel>(x->model);
+        x->panel->resize(1920 + 300, 1080);
+        RunFullAnalysis(x->model, x->state, x->panel->chartView());
+        x->panel->fullRedraw(TakeSnapshot(x->model), x->state.results, x->state.chart);
+        return x;
+    }();
+    return *l;
+}
+
+void repaint(benchmark::State& state, double zoomFraction, bool bars)
+{
+    Loaded& l = largest();
+    l.model.gZhuXin = bars;
+    l.panel->fullRedraw(TakeSnapshot(l.model), l.state.results, l.state.chart);
+    MyChart* chart = l.panel->chart();
+    if (zoomFraction < 1) {
+        const double mid = 40 * 1000;  // around the contact closing, samples
+        const double half = chart->bottomMax() * zoomFraction / 2;
+        chart->zoomTo(mid - half, mid + half, 0, 24);
+    }
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter p(&image);
+        chart->paint(p, image.rect());
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    chart->undoZoom();
+}
+
+void BM_FullRepaintLine(benchmark::State& s) { repaint(s, 1.0, false); }
+void BM_FullRepaintBar(benchmark::State& s) { repaint(s, 1.0, true); }
+void BM_ZoomedRepaint10Percent(benchmark::State& s) { repaint(s, 0.1, false); }
+void BM_ZoomedRepaintSamples(benchmark::State& s) { repaint(s, 1500.0 / 990000, true); }
+
+void BM_CaptureBuild(benchmark::State& state)
+{
+    Loaded& l = largest();
+    auto snap = TakeSnapshot(l.model);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(makeChartCapture(l.model, snap));
+}
+
+void BM_ChartBuild(benchmark::State& state)
+{
+    Loaded& l = largest();
+    auto snap = TakeSnapshot(l.model);
+    for (auto _ : state)
+        l.panel->fullRedraw(snap, l.state.results, l.state.chart);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FullRepaintLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaintBar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomedRepaint10Percent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomedRepaintSamples)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartBuild)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
