@@ -1,6 +1,7 @@
 #include "ContactAnalysis.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -27,18 +28,58 @@ int firstWithState(const SampleSet& s, int from, int channel, bool closed)
     return 0;
 }
 
-// Scanning down from the search end: the sample after the last one in state `closed`.
-int afterLast(const SampleSet& s, int channel, int t, bool closed)
+// Scanning down from the search end, the last sample at which each channel is open and
+// the last at which it is closed (-1 when never), all twelve channels in one pass.
+struct LastSeen {
+    std::array<int, 12> open, closed;
+};
+
+// Only the channels in `channels` (bit k - 1 for channel k) and the states asked for are
+// looked for, so the scan ends as soon as those are found.
+LastSeen lastSeen(const SampleSet& s, unsigned channels, bool wantOpen, bool wantClosed)
+{
+    LastSeen seen;
+    seen.open.fill(-1);
+    seen.closed.fill(-1);
+    unsigned bits = 0;
+    for (int k = 1; k <= kChannelCount; ++k)
+        if (channels & (1u << (k - 1))) bits |= 1u << ChannelBit(k);
+    unsigned needOpen = wantOpen ? bits : 0, needClosed = wantClosed ? bits : 0;
+    const std::vector<std::uint16_t>& w = s.contacts();
+    const auto note = [&](int i, unsigned openBits, unsigned closedBits) {
+        for (int k = 1; k <= kChannelCount; ++k) {
+            const unsigned bit = 1u << ChannelBit(k);
+            if (openBits & bit) seen.open[static_cast<std::size_t>(k - 1)] = i;
+            if (closedBits & bit) seen.closed[static_cast<std::size_t>(k - 1)] = i;
+        }
+        needOpen &= ~openBits;
+        needClosed &= ~closedBits;
+    };
+    int i = searchEnd(s);
+    // Beyond the buffer every contact reads open.
+    if (i >= static_cast<int>(w.size()) && i >= 0) {
+        note(i, needOpen, 0);
+        i = static_cast<int>(w.size()) - 1;
+    }
+    const std::uint16_t* words = w.data();
+    while (i >= 0 && (needOpen | needClosed)) {
+        // Skip the samples that show nothing new: every wanted-open bit closed and every
+        // wanted-closed bit open.
+        const unsigned mask = needOpen | needClosed, quiet = needOpen;
+        while (i >= 0 && (words[i] & mask) == quiet) --i;
+        if (i < 0) break;
+        const unsigned word = words[i];
+        note(i, ~word & needOpen, word & needClosed);
+        --i;
+    }
+    return seen;
+}
+
+int afterLast(const LastSeen& seen, int channel, int t, bool closed)
 {
     if (t == 0) return 0;
-    const std::vector<std::uint16_t>& w = s.contacts();
-    const unsigned mask = 1u << ChannelBit(channel);
-    const unsigned want = closed ? mask : 0u;
-    for (int i = searchEnd(s); i >= 0; --i) {
-        const unsigned word = static_cast<std::size_t>(i) < w.size() ? w[static_cast<std::size_t>(i)] : 0u;
-        if ((word & mask) == want) return i + 1;
-    }
-    return 0;
+    const std::size_t k = static_cast<std::size_t>(channel - 1);
+    return (closed ? seen.closed[k] : seen.open[k]) + 1;
 }
 
 bool isCloseOrOpen(int op) { return op == 0 || op == 1; }
@@ -48,15 +89,15 @@ struct Instants {
 };
 
 // The close or open row of one channel.
-Instants operateRow(const SampleSet& s, int channel)
+Instants operateRow(const SampleSet& s, const LastSeen& seen, int channel)
 {
     Instants x;
     if (s.settings().iOperateMode == 0) {
         x.t = FirstClosed(s, 0, channel);
-        x.e = AfterLastOpen(s, channel, x.t);
+        x.e = afterLast(seen, channel, x.t, false);
     } else {
         x.t = FirstOpen(s, 0, channel);
-        x.e = AfterLastClosed(s, channel, x.t);
+        x.e = afterLast(seen, channel, x.t, true);
     }
     x.cycles = BounceCount(s, channel, x.t, x.e);
     return x;
@@ -66,8 +107,17 @@ Instants operateRow(const SampleSet& s, int channel)
 
 int FirstClosed(const SampleSet& s, int from, int channel) { return firstWithState(s, from, channel, true); }
 int FirstOpen(const SampleSet& s, int from, int channel) { return firstWithState(s, from, channel, false); }
-int AfterLastOpen(const SampleSet& s, int channel, int t) { return afterLast(s, channel, t, false); }
-int AfterLastClosed(const SampleSet& s, int channel, int t) { return afterLast(s, channel, t, true); }
+int AfterLastOpen(const SampleSet& s, int channel, int t)
+{
+    if (channel < 1 || channel > kChannelCount) return 0;
+    return t == 0 ? 0 : afterLast(lastSeen(s, 1u << (channel - 1), true, false), channel, t, false);
+}
+
+int AfterLastClosed(const SampleSet& s, int channel, int t)
+{
+    if (channel < 1 || channel > kChannelCount) return 0;
+    return t == 0 ? 0 : afterLast(lastSeen(s, 1u << (channel - 1), false, true), channel, t, true);
+}
 
 int BounceCount(const SampleSet& s, int channel, int from, int to)
 {
@@ -91,11 +141,16 @@ void AnalyseContacts(const SampleSet& s, AnalysisResults& r)
 {
     const TDataTableType& set = s.settings();
     const int op = set.iOperateMode;
+    unsigned channels = 0;
+    for (int k = 1; k <= kChannelCount; ++k)
+        if (channelEnabled(set, k) || (isCloseOrOpen(op) && (k == 1 || k == 5 || k == 9))) channels |= 1u << (k - 1);
+    // Close looks for the last open sample; open and the compound rows for the last closed.
+    const LastSeen seen = lastSeen(s, channels, op == 0, op == 1 || op == 2 || op == 4);
 
     if (isCloseOrOpen(op)) {
         for (int p = 0; p < kPhases; ++p) {
             const int channel = 4 * p + 1;
-            const Instants x = operateRow(s, channel);
+            const Instants x = operateRow(s, seen, channel);
             r.PhaseOperateTime[p] = x.t;
             r.PhaseBounceTime[p] = x.e - x.t;
             r.PhaseBounceCycles[p] = x.cycles;
@@ -118,7 +173,7 @@ void AnalyseContacts(const SampleSet& s, AnalysisResults& r)
         switch (op) {
         case 0:
         case 1: {
-            const Instants x = operateRow(s, k);
+            const Instants x = operateRow(s, seen, k);
             r.OperateTime[i] = x.t;
             r.BounceTime[i] = x.e - x.t;
             r.BounceCycles[i] = x.cycles;
@@ -127,7 +182,7 @@ void AnalyseContacts(const SampleSet& s, AnalysisResults& r)
         }
         case 2: {
             const int a = FirstClosed(s, 0, k);
-            const int b = AfterLastClosed(s, k, a);
+            const int b = afterLast(seen, k, a, true);
             r.CloseTime[i] = a;
             r.CloseOpenTime[i] = b - a;
             break;
@@ -144,7 +199,7 @@ void AnalyseContacts(const SampleSet& s, AnalysisResults& r)
         case 4: {
             const int a = FirstOpen(s, 0, k);
             const int c = FirstClosed(s, a + d1, k);
-            const int e = AfterLastClosed(s, k, c);
+            const int e = afterLast(seen, k, c, true);
             r.FirstOpenTime[i] = a;
             r.CloseTime[i] = c - d1;
             r.ReopenTime[i] = e - d1 - d2;

@@ -1,9 +1,11 @@
 #include "SampleAccess.h"
 
+#include <bit>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -27,13 +29,14 @@ int viewLimit(const MeasurementModel& m, const ByteBuffer& b)
 
 std::vector<std::uint16_t> decode(const ByteBuffer& b, bool littleEndian, int limit)
 {
-    std::vector<std::uint16_t> out(static_cast<std::size_t>(std::max(limit, 0)));
+    if (limit <= 0) return {};
+    // Sample bytes start at an even offset: copy them as 16-bit words, then fix the order.
     const std::uint8_t* p = b.data() + kBufferHead;
-    if (littleEndian) {
-        for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint16_t>(p[2 * i] | (p[2 * i + 1] << 8));
-    } else {
-        for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint16_t>((p[2 * i] << 8) | p[2 * i + 1]);
-    }
+    std::vector<std::uint16_t> out(static_cast<std::size_t>(limit));
+    std::memcpy(out.data(), p, out.size() * 2);
+    const bool hostLittle = std::endian::native == std::endian::little;
+    if (littleEndian != hostLittle)
+        for (std::uint16_t& v : out) v = static_cast<std::uint16_t>((v << 8) | (v >> 8));
     return out;
 }
 

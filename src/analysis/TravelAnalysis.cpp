@@ -43,6 +43,16 @@ SpeedPoint percentSearch(const SampleSet& s, int start, Direction dir, std::int6
     return {0, 0};
 }
 
+// The travel samples 0 .. count - 1 as one array, zero-padded when the buffer is shorter.
+const std::uint16_t* travelWords(const SampleSet& s, std::size_t count, std::vector<std::uint16_t>& padded)
+{
+    const std::vector<std::uint16_t>& tv = s.travel();
+    if (tv.size() >= count) return tv.data();
+    padded.assign(count, 0);
+    std::copy(tv.begin(), tv.end(), padded.begin());
+    return padded.data();
+}
+
 SpeedPoint at(const SampleSet& s, int index) { return {index, s.travelSample(index)}; }
 
 // An editable time in 0.01 ms as samples.
@@ -71,17 +81,18 @@ void ComputeTravelExtremes(const SampleSet& s, int motionSign, WorkerBlock& b)
     const int last = n - 90;
     if (last < 0) return;
     const int w = s.tenMs();
-    const std::vector<std::uint16_t>& tv = s.travel();
-    const auto T = [&](int i) -> int { return static_cast<std::size_t>(i) < tv.size() ? tv[static_cast<std::size_t>(i)] : 0; };
+    // Every index read below is under N - 89.
+    std::vector<std::uint16_t> padded;
+    const std::uint16_t* T = travelWords(s, static_cast<std::size_t>(std::max(n, w + 1)), padded);
 
-    b.TravelMax = b.TravelMin = T(0);
+    b.TravelMax = b.TravelMin = T[0];
     b.TravelMaxIndex = b.TravelMinIndex = 0;
-    b.SpeedMax = b.SpeedMin = motionSign * (T(0) - T(w));
+    b.SpeedMax = b.SpeedMin = motionSign * (T[0] - T[w]);
     b.SpeedMaxIndex = b.SpeedMinIndex = 0;
 
     const int travelLast = std::min(last, n - s.tailMargin() - 89);
     for (int i = 1; i <= travelLast; ++i) {
-        const int t = T(i);
+        const int t = T[i];
         if (t > b.TravelMax) {
             b.TravelMax = t;
             b.TravelMaxIndex = i;
@@ -93,7 +104,7 @@ void ComputeTravelExtremes(const SampleSet& s, int motionSign, WorkerBlock& b)
     }
     const int speedLast = std::min(last, n - w - 89);
     for (int i = 1; i <= speedLast; ++i) {
-        const int v = motionSign * (T(i) - T(i + w));
+        const int v = motionSign * (T[i] - T[i + w]);
         if (v > b.SpeedMax) {
             b.SpeedMax = v;
             b.SpeedMaxIndex = i;
@@ -104,8 +115,8 @@ void ComputeTravelExtremes(const SampleSet& s, int motionSign, WorkerBlock& b)
         }
     }
     int minAfter = b.TravelMax, maxAfter = b.TravelMin;
-    for (int i = b.TravelMaxIndex + 1; i <= last; ++i) minAfter = std::min(minAfter, T(i));
-    for (int i = b.TravelMinIndex + 1; i <= last; ++i) maxAfter = std::max(maxAfter, T(i));
+    for (int i = b.TravelMaxIndex + 1; i <= last; ++i) minAfter = std::min<int>(minAfter, T[i]);
+    for (int i = b.TravelMinIndex + 1; i <= last; ++i) maxAfter = std::max<int>(maxAfter, T[i]);
     b.TravelMinAfterMax = minAfter;
     b.TravelMaxAfterMin = maxAfter;
 }
@@ -251,19 +262,19 @@ double AverageVelocity(const SampleSet& s, const AnalysisResults& r, int channel
 std::int64_t MaxVelocity(const SampleSet& s)
 {
     const int w = s.tenMs();
-    const std::vector<std::uint16_t>& tv = s.travel();
-    const auto T = [&](int i) -> int { return static_cast<std::size_t>(i) < tv.size() ? tv[static_cast<std::size_t>(i)] : 0; };
-    int best = std::abs(T(100 + w) - T(100));
-    int start = 100;
     const int last = s.sampleCount() - w - 1;
+    std::vector<std::uint16_t> padded;
+    const std::uint16_t* T = travelWords(s, static_cast<std::size_t>(std::max(last + w, 100 + w) + 1), padded);
+    int best = std::abs(T[100 + w] - T[100]);
+    int start = 100;
     for (int l = 100; l <= last; ++l) {
-        const int d = std::abs(T(l + w) - T(l));
+        const int d = std::abs(T[l + w] - T[l]);
         if (d > best) {
             best = d;
             start = l;
         }
     }
-    const std::int64_t dist = s.settings().iResSetUp == 0 ? s.travelDistance(best) : travelBetween(s, T(start), T(start + w));
+    const std::int64_t dist = s.settings().iResSetUp == 0 ? s.travelDistance(best) : travelBetween(s, T[start], T[start + w]);
     // s / W x 100 / 10 x spp hundredths of m/s is exactly s / 10; divide once so that ties
     // stay ties and round to even.
     return Nearest(static_cast<double>(dist) / 10);

@@ -1,7 +1,9 @@
 #include "UThreadSeries.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "TravelAnalysis.h"
@@ -12,21 +14,22 @@ constexpr int kMiddle = kMedianWindow / 2;  // 0-based rank of the median
 
 void storeHighFirst(ByteBuffer& b, int i, int value)
 {
-    // Stores beyond the buffer's end are skipped (an absent current buffer stays empty).
     if (i < 0 || i >= ReadableSamples(b.size())) return;
     const std::size_t at = kBufferHead + 2 * static_cast<std::size_t>(i);
     b[at] = static_cast<std::uint8_t>(value >> 8);
     b[at + 1] = static_cast<std::uint8_t>(value & 0xFF);
 }
 
-// The current samples 0 .. N - 2 the filter windows cover, read as the accessor reads them.
-std::vector<std::uint16_t> filterInput(const SampleSet& s)
+// The current samples 0 .. N - 2 the filter windows cover, read as the accessor reads them
+// (zero beyond the buffer); a copy only when the buffer is shorter.
+const std::uint16_t* filterInput(const SampleSet& s, std::vector<std::uint16_t>& padded)
 {
-    const int n = s.sampleCount();
-    std::vector<std::uint16_t> in(static_cast<std::size_t>(std::max(n - 1, 0)), 0);
+    const std::size_t count = static_cast<std::size_t>(std::max(s.sampleCount() - 1, 0));
     const std::vector<std::uint16_t>& cur = s.current();
-    std::copy_n(cur.begin(), std::min(cur.size(), in.size()), in.begin());
-    return in;
+    if (cur.size() >= count) return cur.data();
+    padded.assign(count, 0);
+    std::copy(cur.begin(), cur.end(), padded.begin());
+    return padded.data();
 }
 
 using MedianFn = void (*)(const std::uint16_t*, std::size_t, std::uint16_t*);
@@ -47,17 +50,23 @@ WorkerOutcome workerPass(const SampleSet& s, const WorkerBlock& current, const s
         out.FilteredCurrent.assign(s.currentBufferBytes(), 0);
 
         const int last = n - 90;  // last filtered sample
-        std::vector<std::uint16_t> filtered;
+        std::unique_ptr<std::uint16_t[]> filtered;
         if (last >= 0) {
-            const std::vector<std::uint16_t> in = filterInput(s);
-            filtered.resize(static_cast<std::size_t>(last) + 1);
-            median(in.data(), in.size(), filtered.data());
+            std::vector<std::uint16_t> padded;
+            const std::uint16_t* in = filterInput(s, padded);
+            filtered.reset(new std::uint16_t[static_cast<std::size_t>(last) + 1]);
+            median(in, static_cast<std::size_t>(n - 1), filtered.get());
         }
         if (cancel && cancel->load()) return {};
 
-        for (int i = 0; i <= last; ++i) storeHighFirst(out.FilteredCurrent, i, filtered[static_cast<std::size_t>(i)]);
-        // The filtered sample as FilteredSample reads it back (0 where the buffer ends).
+        // Stores beyond the buffer's end are skipped (an absent current buffer stays empty).
         const int stored = std::min(last + 1, ReadableSamples(out.FilteredCurrent.size()));
+        for (int i = 0; i < stored; ++i) {
+            std::uint8_t* bytes = out.FilteredCurrent.data() + kBufferHead;
+            const std::uint16_t v = filtered[static_cast<std::size_t>(i)];
+            bytes[2 * i] = static_cast<std::uint8_t>(v >> 8);
+            bytes[2 * i + 1] = static_cast<std::uint8_t>(v & 0xFF);
+        }
         const auto readBack = [&](int i) { return i < stored ? filtered[static_cast<std::size_t>(i)] : 0; };
 
         WorkerBlock& b = out.block;
@@ -86,27 +95,65 @@ WorkerOutcome workerPass(const SampleSet& s, const WorkerBlock& current, const s
 void SlidingMedian89(const std::uint16_t* in, std::size_t count, std::uint16_t* out)
 {
     if (count < static_cast<std::size_t>(kMedianWindow)) return;
-    // The window kept sorted; each step removes the leaving sample and inserts the entering
-    // one with a single shift of the values ranked between them.
-    std::uint16_t win[kMedianWindow];
-    std::copy_n(in, kMedianWindow, win);
-    std::sort(win, win + kMedianWindow);
+    // A counting histogram of the window, with a coarse level of 256-value blocks so that
+    // the median walks over empty stretches quickly. Each step moves the median by at most
+    // one rank, which for a coil current is a value step or two.
+    std::vector<std::uint8_t> fine(65536, 0);
+    std::array<std::uint8_t, 256> coarse{};
+    const auto add = [&](std::uint16_t v) {
+        ++fine[v];
+        ++coarse[v >> 8];
+    };
+    const auto remove = [&](std::uint16_t v) {
+        --fine[v];
+        --coarse[v >> 8];
+    };
+    // The nearest value at or above / at or below v present in the window (v must exist).
+    const auto nextPresent = [&](int v) {
+        for (; (v & 0xFF) != 0; ++v)
+            if (fine[static_cast<std::size_t>(v)]) return v;
+        int block = v >> 8;
+        while (!coarse[static_cast<std::size_t>(block)]) ++block;
+        for (v = block << 8; !fine[static_cast<std::size_t>(v)]; ++v) {}
+        return v;
+    };
+    const auto previousPresent = [&](int v) {
+        for (; (v & 0xFF) != 0xFF; --v)
+            if (fine[static_cast<std::size_t>(v)]) return v;
+        int block = v >> 8;
+        while (!coarse[static_cast<std::size_t>(block)]) --block;
+        for (v = (block << 8) | 0xFF; !fine[static_cast<std::size_t>(v)]; --v) {}
+        return v;
+    };
+
+    std::uint16_t first[kMedianWindow];
+    std::copy_n(in, kMedianWindow, first);
+    std::nth_element(first, first + kMiddle, first + kMedianWindow);
+    int median = first[kMiddle];
+    int below = 0;  // window values smaller than the median
+    for (int i = 0; i < kMedianWindow; ++i) {
+        add(in[i]);
+        below += in[i] < median;
+    }
     const std::size_t steps = count - kMedianWindow;
     for (std::size_t i = 0;; ++i) {
-        out[i] = win[kMiddle];
+        out[i] = static_cast<std::uint16_t>(median);
         if (i == steps) break;
         const std::uint16_t leaving = in[i];
         const std::uint16_t entering = in[i + kMedianWindow];
-        if (entering > leaving) {
-            std::uint16_t* p = std::lower_bound(win, win + kMedianWindow, leaving);
-            std::uint16_t* q = std::lower_bound(p + 1, win + kMedianWindow, entering);
-            std::memmove(p, p + 1, static_cast<std::size_t>(q - p - 1) * sizeof *p);
-            q[-1] = entering;
-        } else if (entering < leaving) {
-            std::uint16_t* p = std::upper_bound(win, win + kMedianWindow, leaving) - 1;
-            std::uint16_t* q = std::upper_bound(win, p, entering);
-            std::memmove(q + 1, q, static_cast<std::size_t>(p - q) * sizeof *p);
-            *q = entering;
+        if (leaving == entering) continue;
+        remove(leaving);
+        below -= leaving < median;
+        add(entering);
+        below += entering < median;
+        // The median is the value whose run of equal values covers rank 44.
+        while (below > kMiddle) {
+            median = previousPresent(median - 1);
+            below -= fine[static_cast<std::size_t>(median)];
+        }
+        while (below + fine[static_cast<std::size_t>(median)] <= kMiddle) {
+            below += fine[static_cast<std::size_t>(median)];
+            median = nextPresent(median + 1);
         }
     }
 }
