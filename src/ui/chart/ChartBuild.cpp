@@ -35,8 +35,10 @@ ChartSeries analogSeries(std::shared_ptr<const AnalogPyramid> src, std::size_t c
     return ChartSeries::makeAnalog(std::move(t));
 }
 
-ChartSeries contactSeries(const ChartCapture& c, int channel, int lastSample, double yClosed, double yOpen,
-                          double yFloor, bool bar, double extraStep)
+}  // namespace
+
+ChartSeries contactSeriesWith(const ChartCapture& c, int channel, int lastSample, double yClosed, double yOpen,
+                              double yFloor, bool bar, double extraStep)
 {
     ContactTrace t;
     t.source = c.contacts;
@@ -49,6 +51,15 @@ ChartSeries contactSeries(const ChartCapture& c, int channel, int lastSample, do
     t.lastSample = lastSample;
     return ChartSeries::makeContact(std::move(t));
 }
+
+ChartSeries analogSeriesWith(std::vector<std::int32_t> values, int xOrigin, int xStride, double offset, double scale)
+{
+    const std::size_t count = values.size();
+    return analogSeries(std::make_shared<AnalogPyramid>(std::move(values)), count, xOrigin, xStride,
+                        Mapping{offset, scale});
+}
+
+namespace {
 
 int travelAt(const ChartCapture& c, long long i)
 {
@@ -104,7 +115,7 @@ ChartSeries fullContactSeries(const ChartCapture& c, int channel, bool bar, int 
 {
     const int last = c.sampleCount - c.tailMargin - 1;
     const double open = bar ? contactLevelB(channel) : contactLevelC(channel);
-    return contactSeries(c, channel, last, contactLevelA(channel), open, contactLevelC(channel), bar,
+    return contactSeriesWith(c, channel, last, contactLevelA(channel), open, contactLevelC(channel), bar,
                          iTimeInterval == 2 ? 0.1 : 0.0);
 }
 
@@ -159,7 +170,7 @@ ChartSeries buttonContactSeries(const ChartCapture& c, int channel, bool solo, b
     const double yClosed = solo ? contactLevelA(g + 1) : contactLevelA(channel);
     const double yOpen = solo ? contactLevelB(g + 3) : contactLevelB(channel);
     const double yFloor = solo ? contactLevelC(g + 4) : contactLevelC(channel);
-    return contactSeries(c, channel, c.lastDrawn(), yClosed, yOpen, yFloor, bar, iTimeInterval == 2 ? 0.01 : 0.0);
+    return contactSeriesWith(c, channel, c.lastDrawn(), yClosed, yOpen, yFloor, bar, iTimeInterval == 2 ? 0.01 : 0.0);
 }
 
 ButtonTravel buttonTravelSeries(const ChartCapture& c, bool travelInverted)

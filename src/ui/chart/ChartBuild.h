@@ -71,5 +71,12 @@ ChartSeries markerSeriesWith(const MarkerStroke& m, double offset, double scale)
 // by its own min/max (s = -1 for iOperateMode 1, 3, 4).
 ChartSeries buttonVelocitySeries(const ChartCapture& c);
 
+// Building blocks for a chart with a placement of its own (the printed report's copy):
+// a contact trace for samples 0..lastSample with the given levels, and an analog trace
+// over explicit values, point j at (xOrigin + xStride x j, offset + scale x values[j]).
+ChartSeries contactSeriesWith(const ChartCapture& c, int channel, int lastSample, double yClosed, double yOpen,
+                              double yFloor, bool bar, double extraStep);
+ChartSeries analogSeriesWith(std::vector<std::int32_t> values, int xOrigin, int xStride, double offset, double scale);
+
 // A vertical cursor line over the full axis height.
 ChartSeries cursorLineSeries(double x);

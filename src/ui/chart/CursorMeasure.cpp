@@ -203,6 +203,8 @@ void CursorMeasure::resetQueue()
 {
     m_pending.clear();
     m_next = 0;
+    m_line1.reset();
+    m_line2.reset();
 }
 
 void CursorMeasure::clearAll()

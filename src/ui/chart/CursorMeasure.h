@@ -64,7 +64,7 @@ public:
     bool pressed() const { return m_pressed; }
     bool dragged() const { return m_dragged; }
 
-    // Full chart redraw: queue emptied, number 0. Open and upload: number 0.
+    // Full chart redraw: queue emptied, number 0, both lines cleared. Open and upload: number 0.
     void resetQueue();
     void resetCursorNumber() { m_next = 0; }
     // ClearAnalysis: every reading emptied, lines cleared, placed-by-key flag cleared.

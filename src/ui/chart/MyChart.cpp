@@ -167,6 +167,12 @@ void MyChart::setBottomTitle(const QString& title)
     invalidate();
 }
 
+void MyChart::setLeftLabelsVisible(bool shown)
+{
+    m_leftLabels = shown;
+    invalidate();
+}
+
 void MyChart::setGridVisible(bool shown)
 {
     m_grid = shown;
@@ -254,7 +260,7 @@ void MyChart::paintFrame(QPainter& p, const QRect& target, const QRect& plot) co
     p.save();
     p.fillRect(target, m_background);
     QFont f = p.font();
-    f.setPixelSize(11);
+    f.setPointSizeF(8);
     p.setFont(f);
     const QFontMetrics fm(f);
 
@@ -274,6 +280,8 @@ void MyChart::paintFrame(QPainter& p, const QRect& target, const QRect& plot) co
         }
         p.setPen(axisPen);
         p.drawLine(QPointF(plot.left() - 4, y), QPointF(plot.left(), y));
+        if (!m_leftLabels)
+            continue;
         const QString s = axisLabel(v, yStep);
         p.drawText(QRectF(target.left(), y - fm.height() / 2.0, plot.left() - target.left() - 6, fm.height()),
                    Qt::AlignRight | Qt::AlignVCenter, s);

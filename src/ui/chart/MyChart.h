@@ -46,6 +46,8 @@ public:
     double bottomMax() const { return m_bottomMax; }
     QString bottomTitle() const { return m_bottomTitle; }
 
+    // The numbers of the left axis (the report's copy hides them).
+    void setLeftLabelsVisible(bool shown);
     void setGridVisible(bool shown);
     bool gridVisible() const { return m_grid; }
     void setBackgroundColor(const QColor& c);
@@ -73,7 +75,9 @@ public:
 
     // Draws the whole chart (background, grid, axes, traces, markers, cursor lines) into
     // `target` of any painter, with the current ranges. Cost grows with the width of
-    // `target` in device pixels, not with the capture length.
+    // `target` in device pixels, not with the capture length. Margins and pens are in the
+    // painter's logical pixels: on a printer, scale the painter to about 96 units per inch
+    // first; traces still get one column per device pixel.
     void paint(QPainter& p, const QRect& target) const;
     static QRect plotRectIn(const QRect& target);
 
@@ -111,6 +115,7 @@ private:
     double m_bottomMax = 1000;
     QString m_bottomTitle = QStringLiteral("T(0.1ms)");
     bool m_grid = true;
+    bool m_leftLabels = true;
     QColor m_background = QColor(192, 192, 192);
 
     double m_x0 = 0, m_x1 = 1000, m_y0 = 0, m_y1 = 24;

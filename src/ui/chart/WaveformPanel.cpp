@@ -93,7 +93,6 @@ void WaveformPanel::fullRedraw(std::shared_ptr<const SampleSet> samples, const A
     const ChartCapture& c = *m_capture;
 
     m_measure.resetQueue();
-    m_measure.escape();
     m_chart->setBottomAxis(c.sampleCount, c.spp == 10 ? QStringLiteral("T(0.01ms)") : QStringLiteral("T(0.1ms)"));
     m_chart->clearAllSeries();
 
