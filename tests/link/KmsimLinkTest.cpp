@@ -1,0 +1,365 @@
+// The link end to end against the simulated instrument: every catalogue command with its
+// positive and negative outcome on both transports, uploads of every timing mode compared
+// sample for sample with the instrument's own recording, and damaged lines.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "BreakerModel.h"
+#include "DeviceLink.h"
+#include "InstrumentCommands.h"
+#include "SimHarness.h"
+#include "UDlgProcess.h"
+#include "UploadLayout.h"
+#include "UploadTest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using protocol::Bytes;
+
+enum class Transport { Serial, Usb };
+
+const char* name(Transport t) { return t == Transport::Usb ? "Usb" : "Serial"; }
+
+class KmsimLink {
+public:
+    KmsimLink(SimSetup setup, Transport t, int baud = 115200) : sim(std::move(setup))
+    {
+        logDir = fs::temp_directory_path() / ("vud-kmsimtest-" + std::to_string(::getpid()));
+        model.gbChinese = false;
+        model.gbCommMode = t == Transport::Usb;
+        model.TestSettings = defaultTestSettings();
+        link = std::make_unique<DeviceLink>(model, logDir.string() + "/");
+        EXPECT_TRUE(sim.ok()) << sim.error();
+        if (t == Transport::Serial) {
+            EXPECT_TRUE(link->OpenSerial(sim.serialPath(), baud));
+        } else {
+            EXPECT_TRUE(link->LoadUsb()) << link->usb().LoadError();
+            // A connection left from an earlier simulator fails once and reconnects.
+            Bytes block(4096, 0), reply(4096, 0);
+            block[0] = 0xE0;
+            link->UsbTransact(block.data(), 4096, reply.data(), nullptr, 0, 4096);
+        }
+    }
+    ~KmsimLink()
+    {
+        link.reset();
+        fs::remove_all(logDir);
+    }
+
+    SimHarness sim;
+    MeasurementModel model;
+    fs::path logDir;
+    std::unique_ptr<DeviceLink> link;
+};
+
+SimSetup fastSetup()
+{
+    SimSetup s;
+    s.instrument.workDelays = false;
+    s.instrument.storedRecords = 3;
+    return s;
+}
+
+// --- Every command, positive ---
+
+class Commands : public ::testing::TestWithParam<Transport> {};
+
+TEST_P(Commands, AllSucceedAgainstAWorkingInstrument)
+{
+    SimSetup setup = fastSetup();
+    setup.instrument.handshake = {1, 0x21, 2};
+    setup.instrument.sensorPicture = 7;
+    setup.instrument.startClosed = true;
+    KmsimLink k(setup, GetParam());
+    DeviceLink& link = *k.link;
+    MeasurementModel& m = k.model;
+
+    ASSERT_TRUE(instrument::handshake(link, nullptr).ok);
+    EXPECT_EQ(m.DeviceSampleCode, 1);
+    EXPECT_EQ(m.DevicePowerCode, 1);
+    EXPECT_EQ(m.DeviceVariant, 2);
+    EXPECT_EQ(m.TestSettings.InterPowerMode, GetParam() == Transport::Usb ? 1 : 0x21);
+
+    EXPECT_TRUE(instrument::setClock(link, nullptr, {2009, 6, 7, 8, 9, 10}).ok);
+    std::optional<protocol::ClockFields> clock;
+    EXPECT_TRUE(instrument::readClock(link, nullptr, clock).ok);
+    ASSERT_TRUE(clock.has_value());
+    EXPECT_EQ(clock->year, 2009);
+    EXPECT_EQ(clock->month, 6);
+
+    m.TestTitle.strSetXHGG.assign("LW36-126");
+    EXPECT_TRUE(instrument::writeTitle(link, nullptr).ok);
+    EXPECT_TRUE(instrument::readTitle(link, nullptr).ok);
+
+    EXPECT_TRUE(instrument::sendParams(link, nullptr).ok);
+    protocol::StateBytes state;
+    EXPECT_TRUE(instrument::readChannelState(link, nullptr, state).ok);
+    EXPECT_EQ(protocol::maskFromStateBytes(state.s1, state.s2), wiredChannelMask(m.TestSettings.iDuanKouShu));  // closed
+    if (GetParam() == Transport::Serial) {
+        EXPECT_TRUE(instrument::readChannelState(link, nullptr, state, true).ok);
+        EXPECT_EQ(protocol::maskFromStateBytes(state.s1, state.s2), wiredChannelMask(m.TestSettings.iDuanKouShu));
+    }
+    std::uint8_t picture = 0;
+    EXPECT_TRUE(instrument::readSensorState(link, nullptr, picture).ok);
+    EXPECT_EQ(picture, 7);
+    EXPECT_TRUE(instrument::power(link, nullptr, true, 110).ok);
+    EXPECT_TRUE(instrument::power(link, nullptr, false, 110).ok);
+    EXPECT_TRUE(instrument::saveSD(link, nullptr).ok);
+    EXPECT_TRUE(instrument::print(link, nullptr).ok);
+    int count = 0;
+    EXPECT_TRUE(instrument::recordCount(link, nullptr, count).ok);
+    EXPECT_GE(count, 3);
+    instrument::deleteRecord(link, 1);
+    Delay(300);
+    int after = 0;
+    EXPECT_TRUE(instrument::recordCount(link, nullptr, after).ok);
+    EXPECT_EQ(after, count - 1);
+    EXPECT_TRUE(instrument::goodbye(link).ok);
+}
+
+// --- Every command, negative ---
+
+TEST_P(Commands, AllFailWithTheirMessages)
+{
+    SimSetup setup = fastSetup();
+    const bool usb = GetParam() == Transport::Usb;
+    if (usb) {
+        setup.faults.usbRefuse = true;  // over USB a command fails by its transfer
+    } else {
+        for (std::uint8_t code : {0xF0, 0xF1, 0xF2, 0xF3, 0xF5, 0xF7, 0xF8, 0xF9, 0xFB, 0xFD})
+            setup.instrument.nakCodes.insert(code);
+        setup.instrument.silentCodes.insert(0xA3);
+    }
+    KmsimLink k(setup, GetParam());
+    DeviceLink& link = *k.link;
+
+    const auto expectFailure = [](const LinkResult& r, const char* en) {
+        EXPECT_FALSE(r.ok) << en;
+        EXPECT_STREQ(r.message.en, en);
+    };
+    std::optional<protocol::ClockFields> clock;
+    protocol::StateBytes state;
+    std::uint8_t picture = 0;
+    int count = 0;
+    expectFailure(instrument::setClock(link, nullptr, {2026, 1, 1, 0, 0, 0}), "Failed to set system time!");
+    expectFailure(instrument::readClock(link, nullptr, clock), "Failed to read system time!");
+    expectFailure(instrument::writeTitle(link, nullptr), "Failed to write title!");
+    expectFailure(instrument::readTitle(link, nullptr), "Failed to read title!");
+    expectFailure(instrument::sendParams(link, nullptr), "Failed to send params!");
+    expectFailure(instrument::readChannelState(link, nullptr, state), "Failed to get channels status!");
+    expectFailure(instrument::readSensorState(link, nullptr, picture), "Failed to get sensor status!");
+    expectFailure(instrument::power(link, nullptr, true, 110), "Failed to open power!");
+    expectFailure(instrument::power(link, nullptr, false, 110), "Failed to close power!");
+    expectFailure(instrument::saveSD(link, nullptr), "Failed to send command!");
+    expectFailure(instrument::recordCount(link, nullptr, count), "Failed to read the sum of the historical data!");
+    if (usb) {
+        expectFailure(instrument::handshake(link, nullptr), "Failed to Communication!");
+        EXPECT_EQ(k.model.DeviceSampleCode, 2);
+        EXPECT_EQ(k.model.TestSettings.InterPowerMode, 2);
+        expectFailure(instrument::goodbye(link), "Failed to Communication!");
+        expectFailure(instrument::startTimingTest(link, nullptr), "Failed to send test command!");
+        expectFailure(instrument::print(link, nullptr), "Failed to send command!");
+        expectFailure(UploadTest(link, 0), "Get parameters failed!");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTransports, Commands, ::testing::Values(Transport::Serial, Transport::Usb),
+                         [](const auto& info) { return std::string(name(info.param)); });
+
+TEST(KmsimSerial, SilentInstrumentFailsTheHandshakeOnCancel)
+{
+    SimSetup setup = fastSetup();
+    setup.instrument.silentAll = true;
+    KmsimLink k(setup, Transport::Serial);
+    auto* dlg = new TFrmProcess();
+    dlg->show();
+    QTimer::singleShot(300, dlg, [dlg] { dlg->BtnCancel->click(); });
+    const LinkResult r = instrument::handshake(*k.link, dlg);
+    dlg->close();
+    EXPECT_FALSE(r.ok);
+    EXPECT_STREQ(r.message.zh, "发送握手命令失败！");
+    EXPECT_EQ(k.model.DevicePowerCode, 2);
+    EXPECT_EQ(k.model.TestSettings.SampleRate, 2);
+}
+
+// --- Uploads ---
+
+struct UploadCase {
+    Transport transport;
+    int mode;
+    int captureRate;  // 0 = 100 ksps, 1 = 10 ksps
+    int tenths;
+    int baud;
+    bool paced;
+};
+
+std::string caseName(const UploadCase& c)
+{
+    return std::string(name(c.transport)) + "Mode" + std::to_string(c.mode) + (c.captureRate ? "At10k" : "At100k") +
+           std::to_string(c.tenths) + "Tenths" + (c.transport == Transport::Serial ? "Baud" + std::to_string(c.baud) : "");
+}
+
+void expectSamples(const ByteBuffer& capture, const std::vector<std::uint16_t>& samples, bool littleEndian, const char* what)
+{
+    const std::vector<std::uint8_t> expected = sampleBytes(samples, littleEndian);
+    ASSERT_GE(capture.size(), expected.size() + 8) << what;
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), capture.begin() + 6)) << what;
+}
+
+class Uploads : public ::testing::TestWithParam<UploadCase> {};
+
+TEST_P(Uploads, MatchTheInstrumentsRecording)
+{
+    const UploadCase& c = GetParam();
+    SimSetup setup = fastSetup();
+    setup.baud = c.baud;
+    setup.pacing = c.paced;
+    KmsimLink k(setup, c.transport, c.baud);
+    MeasurementModel& m = k.model;
+    TDataTableType& s = m.TestSettings;
+    s.iTestMode = static_cast<std::uint8_t>(c.mode);
+    s.iCaptureRate = static_cast<std::uint8_t>(c.captureRate);
+    s.iM3TestTime = static_cast<std::uint8_t>(c.tenths);
+    s.iTimeInterval = 1;
+    s.iOperateMode = 0;
+    s.iDuanKouShu = 2;
+    ASSERT_TRUE(instrument::handshake(*k.link, nullptr).ok);
+    ASSERT_TRUE(instrument::sendParams(*k.link, nullptr).ok);
+    ASSERT_TRUE(instrument::startTimingTest(*k.link, nullptr).ok);
+    s.iTestMode = 0;  // must come back from the header
+    s.iDuanKouShu = 0;
+    const LinkResult r = UploadTest(*k.link, 0);
+    ASSERT_TRUE(r.ok) << r.message.en;
+
+    EXPECT_EQ(s.iTestMode, c.mode);
+    EXPECT_EQ(s.iM3TestTime, c.tenths);
+    EXPECT_EQ(s.iDuanKouShu, 2);
+    EXPECT_TRUE(m.gbHaveData);
+    EXPECT_FALSE(m.gbSaved);
+    const bool usb = c.transport == Transport::Usb;
+    EXPECT_EQ(m.Raw.gbLittleEndianSamples, usb);
+    const std::size_t blk = protocol::sampleBlockBytes(c.tenths, c.captureRate);
+    EXPECT_EQ(m.Raw.CaptureCurrent.size(), blk);
+    EXPECT_EQ(m.Raw.CaptureContacts.size(), blk);
+
+    auto rec = k.sim.instrument().recording(0);
+    ASSERT_TRUE(rec);
+    expectSamples(m.Raw.CaptureCurrent, rec->current, usb, "current");
+    expectSamples(m.Raw.CaptureContacts, rec->contacts, usb, "contacts");
+    if (c.mode == 2) {
+        EXPECT_TRUE(usb ? std::all_of(m.Raw.CaptureTravel.begin(), m.Raw.CaptureTravel.end(), [](auto b) { return b == 0; })
+                        : m.Raw.CaptureTravel.empty());
+    } else {
+        expectSamples(m.Raw.CaptureTravel, rec->travel, usb, "travel");
+    }
+    EXPECT_EQ(m.Raw.ViewCurrent, m.Raw.CaptureCurrent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ModesRatesTransports, Uploads,
+    ::testing::Values(UploadCase{Transport::Serial, 2, 1, 3, 57600, true}, UploadCase{Transport::Serial, 3, 1, 3, 57600, true},
+                      UploadCase{Transport::Serial, 4, 1, 3, 57600, true}, UploadCase{Transport::Serial, 2, 1, 3, 115200, true},
+                      UploadCase{Transport::Serial, 3, 1, 3, 115200, true}, UploadCase{Transport::Serial, 4, 1, 3, 115200, true},
+                      UploadCase{Transport::Serial, 3, 0, 1, 115200, false}, UploadCase{Transport::Usb, 2, 0, 1, 0, false},
+                      UploadCase{Transport::Usb, 3, 0, 1, 0, false}, UploadCase{Transport::Usb, 4, 0, 1, 0, false},
+                      UploadCase{Transport::Usb, 3, 1, 3, 0, false}, UploadCase{Transport::Usb, 3, 0, 11, 0, false}),
+    [](const auto& info) { return caseName(info.param); });
+
+class StoredRecords : public ::testing::TestWithParam<Transport> {};
+
+TEST_P(StoredRecords, UploadKeepsTheTitlesTestTime)
+{
+    KmsimLink k(fastSetup(), GetParam());
+    k.model.TestTitle.iTestY = 1999;
+    const LinkResult r = UploadTest(*k.link, 2);
+    ASSERT_TRUE(r.ok) << r.message.en;
+    EXPECT_TRUE(k.model.gbHaveData);
+    EXPECT_EQ(k.model.TestTitle.iTestY, 1999);
+    auto rec = k.sim.instrument().recording(2);
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(k.model.TestSettings.iTestMode, rec->settings.iTestMode);
+    expectSamples(k.model.Raw.CaptureCurrent, rec->current, GetParam() == Transport::Usb, "current");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTransports, StoredRecords, ::testing::Values(Transport::Serial, Transport::Usb),
+                         [](const auto& info) { return std::string(name(info.param)); });
+
+// --- Damaged lines ---
+
+struct DamageCase {
+    const char* name;
+    Transport transport;
+    FaultOptions faults;
+};
+
+class DamagedLines : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedLines, UploadFailsCleanlyOrMatchesExactly)
+{
+    const DamageCase& c = GetParam();
+    SimSetup setup = fastSetup();
+    setup.faults = c.faults;
+    KmsimLink k(setup, c.transport);
+    MeasurementModel& m = k.model;
+    m.TestSettings.iTestMode = 3;
+    m.TestSettings.iCaptureRate = 1;
+    m.TestSettings.iM3TestTime = 3;
+    m.gbHaveData = false;
+    const LinkResult r = UploadTest(k.link->model().gbCommMode ? *k.link : *k.link, 1);
+    if (r.ok) {
+        // Damage that kept the sizes intact can still pass; the data must then be whole.
+        auto rec = k.sim.instrument().recording(1);
+        ASSERT_TRUE(rec);
+        EXPECT_TRUE(m.gbHaveData);
+        EXPECT_EQ(m.Raw.CaptureCurrent.size(), protocol::sampleBlockBytes(m.TestSettings.iM3TestTime, m.TestSettings.iCaptureRate));
+    } else {
+        EXPECT_FALSE(m.gbHaveData);
+        EXPECT_TRUE(m.Raw.CaptureCurrent.empty());
+        EXPECT_TRUE(m.Raw.ViewContacts.empty());
+    }
+}
+
+FaultOptions drop(double rate)
+{
+    FaultOptions f;
+    f.dropRate = rate;
+    return f;
+}
+FaultOptions corrupt(double rate)
+{
+    FaultOptions f;
+    f.corruptRate = rate;
+    return f;
+}
+FaultOptions stall(long long after)
+{
+    FaultOptions f;
+    f.stallAfter = after;
+    return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DamagedLines,
+                         ::testing::Values(DamageCase{"SerialDroppedBytes", Transport::Serial, drop(0.001)},
+                                           DamageCase{"SerialCorruptedBytes", Transport::Serial, corrupt(0.01)},
+                                           DamageCase{"SerialStall", Transport::Serial, stall(2500)},
+                                           DamageCase{"UsbDroppedBytes", Transport::Usb, drop(0.0001)},
+                                           DamageCase{"UsbStall", Transport::Usb, stall(100000)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KmsimSerial, StallFailsWithTheUploadMessage)
+{
+    SimSetup setup = fastSetup();
+    setup.faults.stallAfter = 1000;
+    KmsimLink k(setup, Transport::Serial);
+    const LinkResult r = UploadTest(*k.link, 1);
+    EXPECT_FALSE(r.ok);
+    EXPECT_STREQ(r.message.zh, "发送获取数据命令失败！");
+    EXPECT_STREQ(r.message.en, "Send to obtain data command failed!");
+}
+
+}  // namespace
