@@ -1,6 +1,7 @@
 // What each chart series holds: placement of the full redraw and of the button redraws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "ChartBuild.h"
@@ -51,6 +52,24 @@ TEST(ChartBands, ContactLevelsSitInTheirBands)
     EXPECT_NEAR(contactLevelC(12), 24.0 * 60 / 120, kEps);
     EXPECT_NEAR(contactLevelA(12), 24.0 * 64 / 120, kEps);
     EXPECT_NEAR(contactLevelB(5), 24.0 * 97 / 120, kEps);
+}
+
+TEST(ContactSeries, RecordedBitsSelectTheirChannels)
+{
+    // 0x0040 is A3 alone, 0x0100 B3 alone, 0x0030 C1 and C2.
+    struct Case {
+        std::uint16_t word;
+        std::vector<int> closed;
+    };
+    for (const Case& c : {Case{0x0040, {3}}, Case{0x0100, {7}}, Case{0x0030, {9, 10}}, Case{0xF000, {}}}) {
+        const auto cap = captureOf(smallSettings(), std::vector<std::uint16_t>(1000, c.word));
+        for (int k = 1; k <= 12; ++k) {
+            const bool want = std::find(c.closed.begin(), c.closed.end(), k) != c.closed.end();
+            EXPECT_NEAR(fullContactSeries(*cap, k, false, 1).points()[500].y, want ? contactLevelA(k) : contactLevelC(k),
+                        kEps)
+                << "word " << c.word << " channel " << k;
+        }
+    }
 }
 
 TEST(ContactSeries, ClosedEverywhereIsALineInLineStyle)

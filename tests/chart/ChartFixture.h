@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GlobVar.h"
+#include "SampleAccess.h"
 
 namespace chartfixture {
 
@@ -18,11 +19,7 @@ inline void putSample(ByteBuffer& b, int i, int v)
 }
 
 // Recording bit of channel k (1..12).
-inline int recordedBit(int channel)
-{
-    static constexpr int kBit[12] = {0, 1, 6, 7, 2, 3, 8, 9, 4, 5, 10, 11};
-    return kBit[channel - 1];
-}
+inline int recordedBit(int channel) { return ChannelBit(channel); }
 
 struct Shape {
     int iM3TestTime = 3;    // 0.1 s units

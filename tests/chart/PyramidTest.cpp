@@ -135,12 +135,4 @@ INSTANTIATE_TEST_SUITE_P(Runs, BarFloor,
                                            FloorCase{"111", ".L."},  // the sample before the first is open
                                            FloorCase{"1111", ".L.."}, FloorCase{"1011101", "...L..."}));
 
-TEST(ContactWord, RecordedBitsMapToChannelOrder)
-{
-    EXPECT_EQ(contactWordToChannels(0x0040), 1u << 2);                // A3
-    EXPECT_EQ(contactWordToChannels(0x0100), 1u << 6);                // B3
-    EXPECT_EQ(contactWordToChannels(0x0030), (1u << 8) | (1u << 9));  // C1, C2
-    EXPECT_EQ(contactWordToChannels(0xF000), 0u);                     // no channel
-}
-
 }  // namespace

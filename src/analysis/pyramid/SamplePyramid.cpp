@@ -30,17 +30,6 @@ std::vector<std::uint16_t> barFloorMask(const std::vector<std::uint16_t>& words)
     return low;
 }
 
-std::uint16_t contactWordToChannels(std::uint16_t stored)
-{
-    // Bit of channel A1..C4 in a recorded sample.
-    static constexpr int kBit[12] = {0, 1, 6, 7, 2, 3, 8, 9, 4, 5, 10, 11};
-    std::uint16_t out = 0;
-    for (int k = 0; k < 12; ++k)
-        if ((stored >> kBit[k]) & 1u)
-            out = static_cast<std::uint16_t>(out | (1u << k));
-    return out;
-}
-
 ContactPyramid::ContactPyramid(std::vector<std::uint16_t> words) : m_words(std::move(words))
 {
     m_low = barFloorMask(m_words);

@@ -173,6 +173,3 @@ private:
 // to the floor unless the sample before it did; every other closed sample goes to the top.
 // Samples outside [0, words.size()) read as open.
 std::vector<std::uint16_t> barFloorMask(const std::vector<std::uint16_t>& words);
-
-// Contact word as stored (bit table of the recording) to channel order (bit k-1 = channel k).
-std::uint16_t contactWordToChannels(std::uint16_t stored);

@@ -100,7 +100,9 @@ std::shared_ptr<const ChartCapture> makeChartCapture(const MeasurementModel& m, 
     // Bits 12..15 carry no channel, so a table over the low twelve bits remaps every word.
     std::array<std::uint16_t, 4096> toChannels{};
     for (unsigned w = 0; w < toChannels.size(); ++w)
-        toChannels[w] = contactWordToChannels(static_cast<std::uint16_t>(w));
+        for (int k = 1; k <= 12; ++k)
+            if ((w >> ChannelBit(k)) & 1u)
+                toChannels[w] = static_cast<std::uint16_t>(toChannels[w] | (1u << (k - 1)));
     const std::vector<std::uint16_t>& raw = s->contacts();
     std::vector<std::uint16_t> words(static_cast<std::size_t>(n), 0);
     for (std::size_t i = 0; i < words.size() && i < raw.size(); ++i)
