@@ -431,7 +431,9 @@ UsbReply Instrument::usbUpload(int record, int signal, int packet)
         return {usbBlock(buildAck(cmdGetData, false)), false};
     std::shared_ptr<const Recording> rec = recordingOf(*t);
     const std::vector<std::uint16_t>& samples = *signalSamples(*rec, signal);
-    Bytes out(size, 0);
+    // Every packet is a full 200000-byte transfer, as the program reads it; the last one
+    // carries its share of samples and zeros after them.
+    Bytes out(kUsbPacketBytes, 0);
     const std::size_t first = static_cast<std::size_t>(packet) * kUsbPacketBytes / 2;
     for (std::size_t i = 0; i < size / 2 && first + i < samples.size(); ++i) {
         out[2 * i] = static_cast<std::uint8_t>(samples[first + i] & 0xFF);

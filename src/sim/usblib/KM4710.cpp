@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "UsbRelay.h"
 
@@ -21,6 +22,7 @@ constexpr int kRelaySlackMs = 2000;
 
 std::mutex g_mutex;
 int g_fd = -1;
+std::string g_path;  // where g_fd is connected
 
 void disconnect()
 {
@@ -31,9 +33,10 @@ void disconnect()
 
 bool ensureConnected()
 {
-    if (g_fd >= 0)
-        return true;
     const std::string path = usbrelay::defaultSocketPath();
+    if (g_fd >= 0 && path == g_path)
+        return true;
+    disconnect();
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (path.size() >= sizeof addr.sun_path)
@@ -47,6 +50,7 @@ bool ensureConnected()
         return false;
     }
     g_fd = fd;
+    g_path = path;
     return true;
 }
 
@@ -90,6 +94,32 @@ bool recvAll(std::uint8_t* p, std::size_t n, Clock::time_point deadline)
     return true;
 }
 
+enum class Outcome { Done, Lost, Failed };
+
+// One request and its answer. Lost: the connection broke before the simulator could have
+// acted on the request, so it may be sent again on a fresh connection.
+Outcome exchange(std::uint8_t op, int pipe, unsigned char* buffer, int length, int timeout, int& count)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout + kRelaySlackMs);
+    std::uint8_t request[usbrelay::kRequestBytes] = {op, static_cast<std::uint8_t>(pipe), 0, 0};
+    usbrelay::putLe32(request + 4, static_cast<std::uint32_t>(length));
+    usbrelay::putLe32(request + 8, static_cast<std::uint32_t>(timeout));
+    if (!sendAll(request, sizeof request, deadline))
+        return Outcome::Lost;
+    if (op == usbrelay::kOpWrite && !sendAll(buffer, static_cast<std::size_t>(length), deadline))
+        return Outcome::Failed;
+    std::uint8_t answer[4];
+    if (!recvAll(answer, sizeof answer, deadline))
+        return Outcome::Failed;
+    const std::uint32_t n = usbrelay::getLe32(answer);
+    if (n > static_cast<std::uint32_t>(length))
+        return Outcome::Failed;  // the other side does not speak our protocol
+    if (op == usbrelay::kOpRead && n > 0 && !recvAll(buffer, n, deadline))
+        return Outcome::Failed;
+    count = static_cast<int>(n);
+    return Outcome::Done;
+}
+
 int transfer(std::uint8_t op, int pipe, unsigned char* buffer, int length, int timeout)
 {
     if (length < 0 || (length > 0 && !buffer) || static_cast<std::uint32_t>(length) > usbrelay::kMaxTransfer)
@@ -97,28 +127,20 @@ int transfer(std::uint8_t op, int pipe, unsigned char* buffer, int length, int t
     if (timeout < 0)
         timeout = 0;
     std::lock_guard lock(g_mutex);
-    if (!ensureConnected())
-        return 0;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout + kRelaySlackMs);
-    std::uint8_t request[usbrelay::kRequestBytes] = {op, static_cast<std::uint8_t>(pipe), 0, 0};
-    usbrelay::putLe32(request + 4, static_cast<std::uint32_t>(length));
-    usbrelay::putLe32(request + 8, static_cast<std::uint32_t>(timeout));
-    std::uint8_t answer[4];
-    if (!sendAll(request, sizeof request, deadline) || (op == usbrelay::kOpWrite && !sendAll(buffer, length, deadline))
-        || !recvAll(answer, sizeof answer, deadline)) {
+    // A simulator restarted since the last call: one retry on a fresh connection.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const bool fresh = g_fd < 0;
+        if (!ensureConnected())
+            return 0;
+        int count = 0;
+        const Outcome o = exchange(op, pipe, buffer, length, timeout, count);
+        if (o == Outcome::Done)
+            return count;
         disconnect();
-        return 0;
+        if (o == Outcome::Failed || fresh)
+            return 0;
     }
-    const std::uint32_t count = usbrelay::getLe32(answer);
-    if (count > static_cast<std::uint32_t>(length)) {
-        disconnect();  // the other side does not speak our protocol
-        return 0;
-    }
-    if (op == usbrelay::kOpRead && count > 0 && !recvAll(buffer, count, deadline)) {
-        disconnect();
-        return 0;
-    }
-    return static_cast<int>(count);
+    return 0;
 }
 
 }  // namespace
