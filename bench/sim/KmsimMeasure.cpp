@@ -57,10 +57,15 @@ bool usbUpload()
     SimProcess sim({"--no-serial", "--no-delays"});
     UsbClient usb(sim.socket());
     Bytes reply;
-    if (!usb.ok() || usb.transact(paramsFrame(3, 99, 0), reply) != 0 || usb.transact(testFrame(0), reply) != 0) {
+    if (!usb.ok() || usb.transact(paramsFrame(3, 99, 0), reply) != 0) {
         std::fprintf(stderr, "simulator did not answer over USB\n");
         return false;
     }
+    const auto tTest = SteadyClock::now();
+    if (usb.transact(testFrame(0), reply) != 0)
+        return false;
+    std::printf("usb: test command of a 9.9 s recording at 100 ksps (recording made): %.3f s\n",
+                seconds(tTest, SteadyClock::now()));
     const std::size_t blk = sampleBlockBytes(99, 0);
     const auto t0 = SteadyClock::now();
     if (usb.transact(getDataUsbFrame(0, 0, 0), reply) != 0)

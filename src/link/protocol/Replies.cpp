@@ -5,6 +5,13 @@
 
 namespace protocol {
 
+namespace {
+Bytes frameOf(std::uint8_t code, std::initializer_list<std::uint8_t> data)
+{
+    return buildFrame(code, std::span(data.begin(), data.size()));
+}
+}  // namespace
+
 // Contact word and state bytes share one bit map: the word is S1 x 256 + S2.
 StateBytes stateBytesFromMask(std::uint16_t closedMask)
 {
@@ -115,41 +122,17 @@ std::optional<ClockFields> decodeClockReply(std::span<const std::uint8_t> r, Pat
     return decodeClockData(r.subspan(2, 6));
 }
 
-Bytes channelStateReply(StateBytes s)
-{
-    const std::uint8_t d[2] = {s.s1, s.s2};
-    return buildFrame(cmdChannelState, d);
-}
+Bytes channelStateReply(StateBytes s) { return frameOf(cmdChannelState, {s.s1, s.s2}); }
 
-Bytes sensorStateReply(std::uint8_t picture)
-{
-    const std::uint8_t d[1] = {picture};
-    return buildFrame(cmdSensorState, d);
-}
+Bytes sensorStateReply(std::uint8_t picture) { return frameOf(cmdSensorState, {picture}); }
 
-Bytes recordCountReply(std::uint8_t count)
-{
-    const std::uint8_t d[1] = {count};
-    return buildFrame(cmdRecordCount, d);
-}
+Bytes recordCountReply(std::uint8_t count) { return frameOf(cmdRecordCount, {count}); }
 
-Bytes powerReport(std::uint8_t volts)
-{
-    const std::uint8_t d[1] = {volts};
-    return buildFrame(cmdPower, d);
-}
+Bytes powerReport(std::uint8_t volts) { return frameOf(cmdPower, {volts}); }
 
-Bytes stepVoltageReport(std::uint8_t volts)
-{
-    const std::uint8_t d[1] = {volts};
-    return buildFrame(cmdTest, d);
-}
+Bytes stepVoltageReport(std::uint8_t volts) { return frameOf(cmdTest, {volts}); }
 
-Bytes stepStateReport(StateBytes s, std::uint8_t volts)
-{
-    const std::uint8_t d[3] = {s.s1, s.s2, volts};
-    return buildFrame(cmdTest, d);
-}
+Bytes stepStateReport(StateBytes s, std::uint8_t volts) { return frameOf(cmdTest, {s.s1, s.s2, volts}); }
 
 Bytes calibrationReport(int setVolts, int measuredVolts)
 {
@@ -158,11 +141,7 @@ Bytes calibrationReport(int setVolts, int measuredVolts)
     return {cmdCalibrate, 0x04, hi(setVolts), lo(setVolts), hi(measuredVolts), lo(measuredVolts)};
 }
 
-Bytes recordWaitReply(std::uint8_t waitTenths)
-{
-    const std::uint8_t d[1] = {waitTenths};
-    return buildFrame(cmdGetData, d);
-}
+Bytes recordWaitReply(std::uint8_t waitTenths) { return frameOf(cmdGetData, {waitTenths}); }
 
 namespace {
 

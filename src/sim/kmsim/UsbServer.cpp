@@ -26,40 +26,6 @@ bool makeAddress(const std::string& path, sockaddr_un& addr)
     return true;
 }
 
-bool readAll(int fd, std::uint8_t* p, std::size_t n, const std::atomic<bool>& running)
-{
-    while (n > 0) {
-        pollfd pfd{fd, POLLIN, 0};
-        const int r = ::poll(&pfd, 1, 200);
-        if (!running)
-            return false;
-        if (r <= 0)
-            continue;
-        const ssize_t k = ::recv(fd, p, n, 0);
-        if (k < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (k <= 0)
-            return false;
-        p += k;
-        n -= static_cast<std::size_t>(k);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const std::uint8_t* p, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
-        if (k < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (k <= 0)
-            return false;
-        p += k;
-        n -= static_cast<std::size_t>(k);
-    }
-    return true;
-}
-
 }  // namespace
 
 UsbServer::UsbServer(Instrument& instrument, LineFaults& faults, std::string socketPath, Logger log)
@@ -158,7 +124,7 @@ void UsbServer::serve(int fd)
     std::vector<std::uint8_t> data;
     while (m_running) {
         std::uint8_t req[usbrelay::kRequestBytes];
-        if (!readAll(fd, req, sizeof req, m_running))
+        if (!usbrelay::recvAll(fd, req, sizeof req, usbrelay::kNoDeadline, &m_running))
             break;
         const std::uint8_t op = req[0];
         const int pipe = req[1];
@@ -169,7 +135,7 @@ void UsbServer::serve(int fd)
         std::uint8_t answer[4];
         if (op == usbrelay::kOpWrite) {
             data.resize(length);
-            if (!readAll(fd, data.data(), length, m_running))
+            if (!usbrelay::recvAll(fd, data.data(), length, usbrelay::kNoDeadline, &m_running))
                 break;
             std::uint32_t accepted = 0;
             if (pipe == 1 && length == 2) {
@@ -209,7 +175,7 @@ void UsbServer::serve(int fd)
                 }
             }
             usbrelay::putLe32(answer, accepted);
-            if (!writeAll(fd, answer, sizeof answer))
+            if (!usbrelay::sendAll(fd, answer, sizeof answer))
                 break;
         } else {
             auto& queue = pipes[pipe];
@@ -222,14 +188,14 @@ void UsbServer::serve(int fd)
                                                     until - std::chrono::steady_clock::now())
                                                         .count() + 1)));
                 usbrelay::putLe32(answer, 0);
-                if (!writeAll(fd, answer, sizeof answer))
+                if (!usbrelay::sendAll(fd, answer, sizeof answer))
                     break;
                 continue;
             }
             protocol::Bytes& front = queue.front();
             const std::size_t n = std::min<std::size_t>(front.size(), length);
             usbrelay::putLe32(answer, static_cast<std::uint32_t>(n));
-            if (!writeAll(fd, answer, sizeof answer) || !writeAll(fd, front.data(), n))
+            if (!usbrelay::sendAll(fd, answer, sizeof answer) || !usbrelay::sendAll(fd, front.data(), n))
                 break;
             if (n == front.size())
                 queue.pop_front();

@@ -1,11 +1,9 @@
 #include "KM4710.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -54,46 +52,6 @@ bool ensureConnected()
     return true;
 }
 
-int remainingMs(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
-bool sendAll(const std::uint8_t* p, std::size_t n, Clock::time_point deadline)
-{
-    while (n > 0) {
-        pollfd pfd{g_fd, POLLOUT, 0};
-        if (::poll(&pfd, 1, remainingMs(deadline)) <= 0)
-            return false;
-        const ssize_t k = ::send(g_fd, p, n, MSG_NOSIGNAL);
-        if (k < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (k <= 0)
-            return false;
-        p += k;
-        n -= static_cast<std::size_t>(k);
-    }
-    return true;
-}
-
-bool recvAll(std::uint8_t* p, std::size_t n, Clock::time_point deadline)
-{
-    while (n > 0) {
-        pollfd pfd{g_fd, POLLIN, 0};
-        if (::poll(&pfd, 1, remainingMs(deadline)) <= 0)
-            return false;
-        const ssize_t k = ::recv(g_fd, p, n, 0);
-        if (k < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (k <= 0)
-            return false;
-        p += k;
-        n -= static_cast<std::size_t>(k);
-    }
-    return true;
-}
-
 enum class Outcome { Done, Lost, Failed };
 
 // One request and its answer. Lost: the connection broke before the simulator could have
@@ -104,17 +62,17 @@ Outcome exchange(std::uint8_t op, int pipe, unsigned char* buffer, int length, i
     std::uint8_t request[usbrelay::kRequestBytes] = {op, static_cast<std::uint8_t>(pipe), 0, 0};
     usbrelay::putLe32(request + 4, static_cast<std::uint32_t>(length));
     usbrelay::putLe32(request + 8, static_cast<std::uint32_t>(timeout));
-    if (!sendAll(request, sizeof request, deadline))
+    if (!usbrelay::sendAll(g_fd, request, sizeof request, deadline))
         return Outcome::Lost;
-    if (op == usbrelay::kOpWrite && !sendAll(buffer, static_cast<std::size_t>(length), deadline))
+    if (op == usbrelay::kOpWrite && !usbrelay::sendAll(g_fd, buffer, static_cast<std::size_t>(length), deadline))
         return Outcome::Failed;
     std::uint8_t answer[4];
-    if (!recvAll(answer, sizeof answer, deadline))
+    if (!usbrelay::recvAll(g_fd, answer, sizeof answer, deadline))
         return Outcome::Failed;
     const std::uint32_t n = usbrelay::getLe32(answer);
     if (n > static_cast<std::uint32_t>(length))
         return Outcome::Failed;  // the other side does not speak our protocol
-    if (op == usbrelay::kOpRead && n > 0 && !recvAll(buffer, n, deadline))
+    if (op == usbrelay::kOpRead && n > 0 && !usbrelay::recvAll(g_fd, buffer, n, deadline))
         return Outcome::Failed;
     count = static_cast<int>(n);
     return Outcome::Done;
