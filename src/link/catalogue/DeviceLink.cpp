@@ -99,6 +99,13 @@ int DeviceLink::SerialBaudRate() const { return m_serial->BaudRate(); }
 
 bool DeviceLink::LoadUsb(const std::string& path) { return m_usb.Load(path); }
 
+bool DeviceLink::takeUsbMissingNotice()
+{
+    if (m_usb.Loaded() || m_usbNoticeGiven) return false;
+    m_usbNoticeGiven = true;
+    return true;
+}
+
 void DeviceLink::LogSent(const std::uint8_t* data, std::size_t length)
 {
     const std::string line = hexLine(kSentPrefix, data, length);

@@ -67,6 +67,9 @@ public:
     // --- USB transport ---
     // Loads libKM4710.so; false (with usb().LoadError()) when it is missing.
     bool LoadUsb(const std::string& path = {});
+    // True exactly once while the library is missing: the program tells the operator once
+    // (at start when USB is chosen, or when USB is chosen later) and otherwise runs on.
+    bool takeUsbMissingNotice();
 
     // --- Serial exchange patterns ---
     // Sends the frame and waits up to 12000 steps of 10 ms for the dispatcher's verdict,
@@ -118,4 +121,5 @@ private:
     QWidget* m_dialogOwner = nullptr;
     bool m_dialogs = false;
     QElapsedTimer m_lastBatch;
+    bool m_usbNoticeGiven = false;
 };

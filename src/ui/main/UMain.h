@@ -29,6 +29,7 @@ class TStatusPanel;
 class TThreadSeries;
 class TTitlePanel;
 class AnalysisView;
+class DeviceLink;
 class MyChart;
 class PanBtnBar;
 class TPanel3;
@@ -82,6 +83,8 @@ public:
     void LinkClosingHandshake();
     void LinkRelease();
     void RefreshContactStates();
+    // The instrument link: created by LinkStartUp, released by LinkRelease (null outside).
+    DeviceLink* Link() const { return m_link; }
     // Test-settings dialog hook (UMainLink.cpp): shows the dialog on `page`; true on OK.
     bool ShowSetParam(int page);
 
@@ -183,4 +186,5 @@ private:
     bool m_analysisRunning = false;
     bool m_closing = false;
     bool m_startCommMode = true;  // transport chosen at start
+    DeviceLink* m_link = nullptr;
 };

@@ -1,29 +1,108 @@
-// Where the instrument link and the test-settings dialog join the main window. Until they
-// land the program runs without an instrument: nothing is opened, the probe is not run,
-// the refresh does nothing, and the settings pages are not offered.
+// Where the instrument link joins the main window: the port and the online probe at
+// start, the contact-state refresh, the closing handshake and the release of the port.
+// The test-settings dialog hook waits for its dialog.
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
+#include "DeviceLink.h"
+#include "InstrumentCommands.h"
 #include "MainRules.h"
+#include "MyChart.h"
+#include "Replies.h"
+#include "StateBits.h"
+#include "UDataCenter.h"
+#include "UDlgProcess.h"
 #include "UMain.h"
 #include "UStatusPanel.h"
 
-// Start-up, after the window is built and the worker runs: prepare and open the serial
-// port (RS232), run the online probe, set the status panel, start tmrRefresh and set
-// gbAutoRefresh on success.
+namespace {
+QString text(const MeasurementModel& m, const LinkText& t) { return QString::fromUtf8(t.pick(m)); }
+}  // namespace
+
+// Start-up, after the window is built and the worker runs: create the link, open the
+// serial port (RS232), run the online probe, set the status panel, start tmrRefresh and
+// set gbAutoRefresh on success.
 void TFrmMain::LinkStartUp()
 {
-    StatusBar1->setText(QString::fromUtf8(pick(m_model, kNotOnlineZh, kNotOnlineEn)));
-    m_model.gbAutoRefresh = false;
+    MeasurementModel& m = m_model;
+    m_link = new DeviceLink(m, programDir() + "Log/", this);
+    m_link->setDialogOwner(this);
+    connect(m_link, &DeviceLink::handshakeReceived, this,
+            [this] { MyChart->setBottomTitle(QString::fromUtf8(handshakeAxisTitle(m_model.TestSettings))); });
+
+    // Users on RS232 have no USB library: the program starts anyway.
+    m_link->LoadUsb();
+    if (m.gbCommMode && m_link->takeUsbMissingNotice())
+        ShowMessage(QMessageBox::Warning, linktext::kUsbLibraryMissing.zh, linktext::kUsbLibraryMissing.en);
+
+    if (!m.gbCommMode && !m_link->OpenSerial())
+        ShowMessage(QMessageBox::NoIcon, linktext::kOpenPortFailed.zh, linktext::kOpenPortFailed.en);
+
+    TFrmProcess* dlg = nullptr;
+    if (!m.gbCommMode) {
+        Delay(100);
+        dlg = m_link->openProgress(linktext::kHandshakeTip);
+        Delay(100);
+    }
+    const LinkResult r = instrument::handshake(*m_link, dlg);
+    DeviceLink::closeProgress(dlg);
+    if (r) {
+        StatusBar1->setText(text(m, m.gbCommMode ? linktext::kOnlineUsb : linktext::kOnlineSerial));
+        tmrRefresh->start();
+        m.gbAutoRefresh = true;
+        if (m.gbCommMode) MyChart->setBottomTitle(QString::fromUtf8(handshakeAxisTitle(m.TestSettings)));
+        RefreshTitle();
+        return;
+    }
+    StatusBar1->setText(text(m, linktext::kNotOnline));
+    ShowMessage(QMessageBox::Critical, r.message.zh, r.message.en);
+    if (!m.gbCommMode) lblMetion->setText(text(m, linktext::kNoRefreshOffline));
+    tmrRefresh->stop();
+    m.gbAutoRefresh = false;
 }
 
 // First step of closing: the closing handshake (failure shows its box; closing goes on).
-void TFrmMain::LinkClosingHandshake() {}
+void TFrmMain::LinkClosingHandshake()
+{
+    if (!m_link) return;
+    const LinkResult r = instrument::goodbye(*m_link);
+    if (!r) ShowMessage(QMessageBox::Critical, r.message.zh, r.message.en);
+}
 
-// Window release: close and release the serial port.
-void TFrmMain::LinkRelease() {}
+// Window release: stop the poller and close the port.
+void TFrmMain::LinkRelease()
+{
+    delete m_link;
+    m_link = nullptr;
+}
 
-// One tick of tmrRefresh (gbRefreshing is set around it by the caller).
-void TFrmMain::RefreshContactStates() {}
+// One tick of tmrRefresh (gbRefreshing is set around it by the caller): the contact states
+// into the indicators, or the refresh stops with its note and the resume button.
+void TFrmMain::RefreshContactStates()
+{
+    if (!m_link) return;
+    MeasurementModel& m = m_model;
+    protocol::StateBytes state;
+    const LinkResult r = instrument::readChannelState(*m_link, nullptr, state, true);
+    if (!r) {
+        tmrRefresh->stop();
+        btnRefresh->show();
+        lblMetion->setText(m.gbCommMode ? text(m, linktext::kChannelStateFailed)
+                                        : QString::fromUtf8(pick(m, "刷新失败，请检查硬件连接!", "Please check Connection!")));
+        return;
+    }
+    const auto closed = closedChannels(m.TestSettings, state.s1, state.s2);
+    for (int k = 0; k < kChannelCount && k + kChannelCount < static_cast<int>(ChannelIndicators.size()); ++k) {
+        QWidget* lamp = ChannelIndicators[static_cast<std::size_t>(k)];
+        QWidget* label = ChannelIndicators[static_cast<std::size_t>(k + kChannelCount)];
+        const bool wired = channelEnabled(m.TestSettings, k + 1);
+        lamp->setProperty("Value", wired);
+        lamp->setProperty("TrueColor", closed[static_cast<std::size_t>(k)] ? QColor(Qt::red) : QColor(192, 192, 192));
+        label->setEnabled(wired);
+        lamp->update();
+    }
+}
 
 // The test settings dialog on `page` (0..7); true when confirmed.
 bool TFrmMain::ShowSetParam(int page)
