@@ -79,8 +79,20 @@ void BM_ChartBuild(benchmark::State& state)
         l.panel->fullRedraw(snap, l.state.results, l.state.chart);
 }
 
+// For comparison with the chart build: the analysis alone on the same recording.
+void BM_FullAnalysis(benchmark::State& state)
+{
+    Loaded& l = largest();
+    for (auto _ : state) {
+        AnalysisState st;
+        RunFullAnalysis(l.model, st, ChartView::Travel);
+        benchmark::DoNotOptimize(st.results.TravelMax);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_FullAnalysis)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintBar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomedRepaint10Percent)->Unit(benchmark::kMillisecond);

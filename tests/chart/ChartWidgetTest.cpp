@@ -51,6 +51,14 @@ struct Page {
     }
 };
 
+// A pointer movement over the chart (delivered directly: offscreen has no real pointer).
+void moveTo(QWidget* w, QPoint pos, Qt::MouseButtons buttons = Qt::NoButton)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::NoButton, buttons,
+                     Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
+
 bool columnHasColor(const QImage& img, int x, int yFrom, int yTo, QRgb rgb)
 {
     for (int y = std::max(0, yFrom); y <= std::min(img.height() - 1, yTo); ++y)
@@ -78,6 +86,7 @@ private slots:
     void typingInT1MovesTheLine();
     void decimationKeepsOneSampleEvents();
     void styleChangeRedrawsWithoutTouchingTheAxis();
+    void emptyOrShortBuffersDrawSafely();
 };
 
 void ChartWidgetTest::buttonColumnLayout_data()
@@ -228,9 +237,7 @@ void ChartWidgetTest::clickPlacesCursorsAndDragZooms()
     // A drag right-down zooms into the rectangle and empties the cursor fields.
     const QPoint from = page.at(5000, 20), to = page.at(15000, 6);
     QTest::mousePress(page.chart(), Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(to), page.chart()->mapToGlobal(QPointF(to)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(page.chart(), &move);
+    moveTo(page.chart(), to, Qt::LeftButton);
     QTest::mouseRelease(page.chart(), Qt::LeftButton, {}, to);
     QVERIFY(page.chart()->isZoomed());
     QVERIFY(std::abs(page.chart()->viewXMin() - 5000) < 40);
@@ -273,7 +280,7 @@ void ChartWidgetTest::withoutDataTheMouseDoesNothing()
 {
     Page page({}, false);
     QTest::mouseClick(page.chart(), Qt::LeftButton, {}, page.at(100, 12));
-    QTest::mouseMove(page.chart(), page.at(200, 12));
+    moveTo(page.chart(), page.at(200, 12));
     QVERIFY(!page.chart()->cursorLine(1));
     QVERIFY(page.panel3()->EdtT->text().isEmpty());
     QVERIFY(page.panel3()->EdtT1->text().isEmpty());
@@ -357,6 +364,32 @@ void ChartWidgetTest::styleChangeRedrawsWithoutTouchingTheAxis()
     page.redraw();
     QVERIFY(!page.chart()->series(SeriesA1).contact.bar);
     QCOMPARE(page.chart()->series(SeriesA1).contact.yOpen, contactLevelC(1));
+}
+
+void ChartWidgetTest::emptyOrShortBuffersDrawSafely()
+{
+    // Buffers shorter than the settings say (a cut recording) and absent buffers read as 0.
+    Page page;
+    page.model.Raw.ViewTravel.resize(1000);
+    page.model.Raw.ViewContacts.clear();
+    page.model.Raw.FilteredCurrent.resize(7);
+    page.panel->fullRedraw(TakeSnapshot(page.model), page.state.results, page.state.chart);
+    QTest::mouseClick(page.buttons()->SB[0], Qt::LeftButton);
+    QTest::mouseClick(page.buttons()->sBSpeed, Qt::LeftButton);
+    moveTo(page.chart(), page.at(29990, 12));
+    // Past the cut the travel reads 0: the readout is the distance back to the rest
+    // position at 600 counts of a 150 mm sensor.
+    QCOMPARE(page.panel3()->EdtS->text(), QStringLiteral("43.97"));
+    QVERIFY(!page.panel->grab().isNull());
+
+    // No samples at all.
+    page.model.TestSettings.iM3TestTime = 0;
+    page.model.Raw.clearAll();
+    page.panel->fullRedraw(TakeSnapshot(page.model), AnalysisResults{}, ChartValues{});
+    QTest::mouseClick(page.buttons()->SBDistance, Qt::LeftButton);
+    QTest::mouseClick(page.chart(), Qt::LeftButton, {}, page.at(10, 12));
+    QVERIFY(!page.panel->grab().isNull());
+    QVERIFY(page.chart()->series(SeriesI).empty());
 }
 
 QTEST_MAIN(ChartWidgetTest)

@@ -36,13 +36,6 @@ ContactPyramid::ContactPyramid(std::vector<std::uint16_t> words) : m_words(std::
     m_pyramid.build(m_words.size(), [this](std::size_t i) { return leaf(i); });
 }
 
-ContactSummary ContactPyramid::leaf(std::size_t i) const
-{
-    const std::uint16_t w = m_words[i];
-    const std::uint16_t before = i > 0 ? m_words[i - 1] : 0;
-    return ContactSummary{w, w, static_cast<std::uint16_t>(w ^ before), m_low[i]};
-}
-
 bool ContactPyramid::query(std::size_t first, std::size_t last, ContactSummary& out) const
 {
     return m_pyramid.query(first, last, [this](std::size_t i) { return leaf(i); }, out);

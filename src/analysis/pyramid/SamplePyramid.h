@@ -162,7 +162,12 @@ public:
     bool query(std::size_t first, std::size_t last, ContactSummary& out) const;
 
 private:
-    ContactSummary leaf(std::size_t i) const;
+    ContactSummary leaf(std::size_t i) const
+    {
+        const std::uint16_t w = m_words[i];
+        const std::uint16_t before = i > 0 ? m_words[i - 1] : 0;
+        return ContactSummary{w, w, static_cast<std::uint16_t>(w ^ before), m_low[i]};
+    }
 
     std::vector<std::uint16_t> m_words;
     std::vector<std::uint16_t> m_low;

@@ -92,9 +92,14 @@ std::shared_ptr<const ChartCapture> makeChartCapture(const MeasurementModel& m, 
         travel[static_cast<std::size_t>(i)] = s->travelSample(i);
     c->travel = std::make_shared<AnalogPyramid>(std::move(travel));
 
-    std::vector<std::int32_t> filtered(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        filtered[static_cast<std::size_t>(i)] = FilteredSample(m, i);
+    // FilteredCurrent is always high byte first; samples past its readable end read as 0.
+    const ByteBuffer& fb = m.Raw.FilteredCurrent;
+    const int readable = std::min(n, ReadableSamples(fb.size()));
+    std::vector<std::int32_t> filtered(static_cast<std::size_t>(n), 0);
+    for (int i = 0; i < readable; ++i) {
+        const std::size_t at = kBufferHead + 2 * static_cast<std::size_t>(i);
+        filtered[static_cast<std::size_t>(i)] = (fb[at] << 8) | fb[at + 1];
+    }
     c->filtered = std::make_shared<AnalogPyramid>(std::move(filtered));
 
     // Bits 12..15 carry no channel, so a table over the low twelve bits remaps every word.
