@@ -104,8 +104,22 @@ void BM_WorkerPassSortEachWindow(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 990000);
 }
 
+// The median alone on full-scale white noise, the filter's worst case.
+void BM_MedianWhiteNoise(benchmark::State& state)
+{
+    std::vector<std::uint16_t> in(990000), out(in.size());
+    std::mt19937 rng(4);
+    for (auto& x : in) x = static_cast<std::uint16_t>(rng());
+    for (auto _ : state) {
+        SlidingMedian89(in.data(), in.size(), out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 990000);
+}
+
 BENCHMARK(BM_FullAnalysis)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorkerPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MedianWhiteNoise)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorkerPassSortEachWindow)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
