@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QToolButton>
 
@@ -72,6 +74,16 @@ int main(int argc, char** argv)
     save("solo_b2.png");
     chart->setGridVisible(false);
     save("nogrid.png");
+    {
+        // The path the printed report takes: a painter scaled from logical to device pixels.
+        QImage print(2400, 1200, QImage::Format_RGB32);
+        QPainter p(&print);
+        p.scale(3, 3);
+        chart->paint(p, QRect(0, 0, 800, 400));
+        p.end();
+        print.save(out + QStringLiteral("/scaled3x.png"));
+        std::printf("scaled3x.png\n");
+    }
     panel.resize(1024, 560);
     save("small.png");
     return 0;

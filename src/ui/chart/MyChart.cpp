@@ -75,8 +75,11 @@ struct Column {
 };
 
 // Vertical strokes, each stretched to meet the next column so steep edges leave no gap.
+// A flat stretch is as thick as the pen, like a line drawn through its points.
 void drawColumns(QPainter& p, const DeviceMap& map, std::vector<Column>& cols)
 {
+    const int penPixels = std::max(1, static_cast<int>(p.pen().widthF()));
+    const int above = (penPixels - 1) / 2, below = penPixels - 1 - above;
     QVector<QLineF> lines;
     lines.reserve(static_cast<int>(cols.size()));
     for (std::size_t c = 0; c < cols.size(); ++c) {
@@ -88,7 +91,7 @@ void drawColumns(QPainter& p, const DeviceMap& map, std::vector<Column>& cols)
             lo = std::min(lo, cols[c + 1].hi);
         }
         const double x = std::floor(map.plot.left()) + c + 0.5;
-        const double top = std::floor(map.py(hi)), bottom = std::floor(map.py(lo));
+        const double top = std::floor(map.py(hi)) - above, bottom = std::floor(map.py(lo)) + below;
         // Pixel rows top..bottom inclusive, so a flat column still gets its pixel.
         lines.append(QLineF(x, top, x, bottom + 1));
     }
