@@ -90,30 +90,22 @@ void ComputeTravelExtremes(const SampleSet& s, int motionSign, WorkerBlock& b)
     b.SpeedMax = b.SpeedMin = motionSign * (T[0] - T[w]);
     b.SpeedMaxIndex = b.SpeedMinIndex = 0;
 
+    // Strict comparisons: the first occurrence of an extreme wins.
+    const auto track = [](int v, int i, int& max, int& maxIndex, int& min, int& minIndex) {
+        if (v > max) {
+            max = v;
+            maxIndex = i;
+        }
+        if (v < min) {
+            min = v;
+            minIndex = i;
+        }
+    };
     const int travelLast = std::min(last, n - s.tailMargin() - 89);
-    for (int i = 1; i <= travelLast; ++i) {
-        const int t = T[i];
-        if (t > b.TravelMax) {
-            b.TravelMax = t;
-            b.TravelMaxIndex = i;
-        }
-        if (t < b.TravelMin) {
-            b.TravelMin = t;
-            b.TravelMinIndex = i;
-        }
-    }
+    for (int i = 1; i <= travelLast; ++i) track(T[i], i, b.TravelMax, b.TravelMaxIndex, b.TravelMin, b.TravelMinIndex);
     const int speedLast = std::min(last, n - w - 89);
-    for (int i = 1; i <= speedLast; ++i) {
-        const int v = motionSign * (T[i] - T[i + w]);
-        if (v > b.SpeedMax) {
-            b.SpeedMax = v;
-            b.SpeedMaxIndex = i;
-        }
-        if (v < b.SpeedMin) {
-            b.SpeedMin = v;
-            b.SpeedMinIndex = i;
-        }
-    }
+    for (int i = 1; i <= speedLast; ++i)
+        track(motionSign * (T[i] - T[i + w]), i, b.SpeedMax, b.SpeedMaxIndex, b.SpeedMin, b.SpeedMinIndex);
     int minAfter = b.TravelMax, maxAfter = b.TravelMin;
     for (int i = b.TravelMaxIndex + 1; i <= last; ++i) minAfter = std::min<int>(minAfter, T[i]);
     for (int i = b.TravelMinIndex + 1; i <= last; ++i) maxAfter = std::max<int>(maxAfter, T[i]);
