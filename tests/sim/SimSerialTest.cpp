@@ -327,3 +327,15 @@ TEST_P(SerialPacing, UploadArrivesAtTheLineRate)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, SerialPacing, testing::Values(57600, 115200));
+
+TEST_F(SerialSim, HandshakeArrivesAloneAfterTheProgramReopensItsPort)
+{
+    start({"--no-delays"});
+    ASSERT_EQ(pty->exchange(paramsFrame(settings(3, 3, 0)), 3), kAckParams);
+    pty->send(getDataSerialFrame(0));
+    std::this_thread::sleep_for(400ms);  // the program quits mid-upload, unread bytes on the line
+    pty = std::make_unique<PtyClient>(sim->device());
+    pty->send(handshakeFrame());
+    std::this_thread::sleep_for(100ms);  // the program's poll period
+    EXPECT_EQ(pty->read(4, 1000, 300), (Bytes{0xE0, 0x00, 0x10}));
+}

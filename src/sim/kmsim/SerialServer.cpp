@@ -128,6 +128,18 @@ void SerialServer::closeLine()
     removeLink();
 }
 
+// A handshake opens a session: whatever an earlier session left unsent or unread (the
+// program closed its port mid-answer) is gone, as it would be on a freshly opened port, so
+// the handshake reply arrives alone.
+void SerialServer::startSession()
+{
+    // The writer flushes once it has let go of what it is sending.
+    std::lock_guard lock(m_mutex);
+    m_queue.clear();
+    m_queue.push_back(Item{Clock::now(), {}, false, true});
+    m_cv.notify_all();
+}
+
 void SerialServer::enqueue(std::vector<Emission> emissions)
 {
     if (emissions.empty())
@@ -136,7 +148,7 @@ void SerialServer::enqueue(std::vector<Emission> emissions)
     auto due = Clock::now();
     for (Emission& e : emissions) {
         due += std::chrono::milliseconds(e.delayMs);
-        m_queue.push_back(Item{due, std::move(e.bytes), e.upload});
+        m_queue.push_back(Item{due, std::move(e.bytes), e.upload, false});
     }
     m_cv.notify_all();
 }
@@ -165,6 +177,8 @@ void SerialServer::readLoop()
                 return;
             }
             m_abortUpload = true;
+            if (cmd->code == protocol::cmdHandshake)
+                startSession();
             enqueue(m_instrument.handleSerial(*cmd));
         }
         if (reader.pending() > 0 && Clock::now() - lastInput > kStaleInput) {
@@ -189,7 +203,10 @@ void SerialServer::writeLoop()
         Item item = std::move(m_queue.front());
         m_queue.pop_front();
         lock.unlock();
-        sendPaced(item);
+        if (item.flush)
+            ::tcflush(m_slave, TCIFLUSH);
+        else
+            sendPaced(item);
         lock.lock();
     }
 }

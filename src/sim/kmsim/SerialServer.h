@@ -42,6 +42,7 @@ private:
         Clock::time_point due;
         protocol::Bytes bytes;
         bool upload = false;
+        bool flush = false;  // discard what the program has not read yet
     };
 
     void readLoop();
@@ -49,6 +50,7 @@ private:
     void sendPaced(const Item& item);
     bool writeAll(const std::uint8_t* p, std::size_t n);
     void enqueue(std::vector<Emission> emissions);
+    void startSession();
     void closeLine();
     void removeLink();
 

@@ -57,7 +57,7 @@ bool UsbServer::open(std::string& error)
         const bool live = ::connect(probe, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
         ::close(probe);
         if (live) {
-            error = "another simulator is serving " + m_path;
+            error = "another simulator is serving " + m_path + " (use --socket PATH or --no-usb)";
             return false;
         }
         ::unlink(m_path.c_str());
