@@ -284,6 +284,14 @@ void ChartWidgetTest::withoutDataTheMouseDoesNothing()
     QVERIFY(!page.chart()->cursorLine(1));
     QVERIFY(page.panel3()->EdtT->text().isEmpty());
     QVERIFY(page.panel3()->EdtT1->text().isEmpty());
+    page.panel->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page.panel.get()));
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : page.panel->window();
+    const QPoint pointer = QCursor::pos();
+    QTest::keyClick(target, Qt::Key_Return);
+    QTest::keyClick(target, Qt::Key_Left);
+    QVERIFY(!page.chart()->cursorLine(1));
+    QCOMPARE(QCursor::pos(), pointer);
 
     // Data loaded, then cleared: the same.
     Page cleared;
@@ -299,6 +307,9 @@ void ChartWidgetTest::typingInT1MovesTheLine()
 {
     Page page;
     QLineEdit* t1 = page.panel3()->EdtT1;
+    QSignalSpy softKeyboard(page.panel.get(), &WaveformPanel::cursorFieldClicked);
+    QTest::mouseClick(t1, Qt::LeftButton);
+    QCOMPARE(softKeyboard.count(), 1);
     t1->setFocus();
     t1->clear();
     QTest::keyClicks(t1, "12.5");
