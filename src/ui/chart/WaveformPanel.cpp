@@ -158,10 +158,10 @@ void WaveformPanel::travelButtonClicked(bool travel)
 {
     m_chart->undoZoom();
     m_buttons->showTravel(travel);
-    drawMiddleBand(true);
+    drawMiddleBand();
 }
 
-void WaveformPanel::drawMiddleBand(bool)
+void WaveformPanel::drawMiddleBand()
 {
     for (int i : {int(SeriesDistance), int(SeriesSpeed), int(point1), int(Point2), int(Point3), int(Point4)})
         m_chart->clearSeries(i);

@@ -17,6 +17,10 @@
 //   colour command:      wave->setBackground(r, g, b);
 // Cursor keys: the panel installs an application-wide event filter; Enter, Esc and the
 // arrows act while data are loaded and the chart page's window is active.
+//
+// Reuse for pictures (report, exports): chart()->paint(painter, rect) draws the chart as
+// shown; a chart with a placement of its own is a separate MyChart filled with
+// contactSeriesWith / analogSeriesWith over capture() (ChartBuild.h).
 
 #include <memory>
 
@@ -78,7 +82,7 @@ private:
     bool dataLoaded() const;
     void placeFromPointer();
     void syncCursorLines();
-    void drawMiddleBand(bool fromButton);
+    void drawMiddleBand();
 
     MeasurementModel& m_model;
     MyChart* m_chart = nullptr;
