@@ -369,3 +369,35 @@ TEST(Title, FieldsFromTheTestHeader)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FullAnalysis, ReducedViewsAreTimedInTheirOwnTimeBase)
+{
+    // A 100 ksps close, A1 closing at 123.40 ms; the display resolution set to 0.1 ms.
+    Capture c(2, 0, 0, 3);
+    c.iDuanKouShu = 1;
+    c.closed(1, 12340, c.sampleCount()).closed(5, 12345, c.sampleCount()).closed(9, 12400, c.sampleCount());
+    for (std::size_t i = 5000; i < 6000; ++i) c.current[i] = 300;
+    TDataTableType set = displayAll();
+    MeasurementModel m = makeModel(c, set);
+    AnalysisState full;
+    RunFullAnalysis(m, full, ChartView::Travel);
+    EXPECT_EQ(full.tables.SGData.cell(1, 1), "123.40");
+    EXPECT_EQ(full.tables.SGData.cell(5, 5), "10.09");  // 1009 samples of 0.01 ms
+
+    m.TestSettings.iTimeInterval = 2;
+    ASSERT_TRUE(ResampleViews(m, false));
+    AnalysisState reduced;
+    RunFullAnalysis(m, reduced, ChartView::Travel);
+    EXPECT_EQ(reduced.tables.SGData.cell(1, 1), "123.4");
+    EXPECT_EQ(reduced.tables.SGData.cell(5, 1), "123.5");  // 12345 falls between view samples
+    EXPECT_EQ(reduced.tables.SGData.cell(9, 1), "124.0");
+    EXPECT_EQ(reduced.tables.SGData.cell(5, 5), "10.9");  // view samples 500..599, plus 10
+    EXPECT_EQ(reduced.results.ContactTime[0], 1234);
+    // The capture and its rate are unchanged.
+    EXPECT_EQ(m.TestSettings.iCaptureRate, 0);
+    EXPECT_EQ(m.Raw.CaptureContacts.size(), 2 * c.sampleCount() + 8);
+}
+
+}  // namespace
