@@ -58,6 +58,39 @@ void repaint(benchmark::State& state, double zoomFraction, bool bars)
     chart->undoZoom();
 }
 
+// The widget itself rendered into an image, its trace cache invalidated every time.
+void BM_WidgetRenderFull(benchmark::State& state)
+{
+    Loaded& l = largest();
+    l.model.gZhuXin = false;
+    l.panel->fullRedraw(TakeSnapshot(l.model), l.state.results, l.state.chart);
+    MyChart* chart = l.panel->chart();
+    chart->resize(1920, 1080);
+    QImage image(chart->size(), QImage::Format_ARGB32_Premultiplied);
+    int flip = 0;
+    for (auto _ : state) {
+        chart->setBackgroundColor(QColor(192, 192, 192 - (++flip & 1)));
+        chart->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// Only the cursor lines change: the cached trace layer is reused.
+void BM_WidgetRenderCursorMove(benchmark::State& state)
+{
+    Loaded& l = largest();
+    MyChart* chart = l.panel->chart();
+    chart->resize(1920, 1080);
+    QImage image(chart->size(), QImage::Format_ARGB32_Premultiplied);
+    chart->render(&image);
+    double x = 1000;
+    for (auto _ : state) {
+        chart->setCursorLine(1, x += 10);
+        chart->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
 void BM_FullRepaintLine(benchmark::State& s) { repaint(s, 1.0, false); }
 void BM_FullRepaintBar(benchmark::State& s) { repaint(s, 1.0, true); }
 void BM_ZoomedRepaint10Percent(benchmark::State& s) { repaint(s, 0.1, false); }
@@ -93,6 +126,8 @@ void BM_FullAnalysis(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_FullAnalysis)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WidgetRenderFull)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WidgetRenderCursorMove)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintBar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomedRepaint10Percent)->Unit(benchmark::kMillisecond);
