@@ -401,3 +401,35 @@ TEST(FullAnalysis, ReducedViewsAreTimedInTheirOwnTimeBase)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FullAnalysis, NewSpeedDefinitionRecomputesWithoutFilteringAgain)
+{
+    MeasurementModel m = makeModel(closeCapture(), displayAll());
+    AnalysisState st;
+    ASSERT_TRUE(RunFullAnalysis(m, st, ChartView::Travel));
+    const ByteBuffer filtered = m.Raw.FilteredCurrent;
+    ASSERT_EQ(st.tables.SGData.cell(11, 5), "2.00");
+
+    // Definition 1: 5 ms each side of the close.
+    m.TestSettings.iOutSddyS = 2 * 16;
+    m.Raw.FilteredCurrent.assign(filtered.size(), 0);  // would show if the filter ran again
+    const auto snap = TakeSnapshot(m);
+    RefreshResults(m, *snap, st);
+    WorkerOutcome o = RunWorkerPass(*snap, st.results.worker());
+    EXPECT_TRUE(o.skipped);
+    ApplyWorkerPass(m, st.results, std::move(o));
+    BuildChartValues(m, *snap, st, ChartView::Travel);
+    EXPECT_EQ(st.tables.SGData.cell(11, 5), "2.00");
+    EXPECT_EQ(st.chart.point1.index, 950);
+    EXPECT_EQ(st.chart.point2.index, 1050);
+    EXPECT_EQ(m.Raw.FilteredCurrent, ByteBuffer(filtered.size(), 0));
+
+    // Opening the file again clears the analysis: the filter runs.
+    ClearAnalysis(m, st);
+    EXPECT_FALSE(st.results.AnalysisDone);
+    EXPECT_TRUE(m.Raw.ViewCurrent.empty());
+}
+
+}  // namespace
