@@ -19,8 +19,9 @@
 //   auto snap = TakeSnapshot(model);                    // after the views are final
 //   RefreshResults(model, *snap, state);                 // tables + timing/travel results
 //   WorkerOutcome o = RunWorkerPass(*snap, state.results.worker());   // worker thread
+//   const bool ok = o.ok;
 //   ApplyWorkerPass(model, state.results, std::move(o));
-//   if (o.ok) BuildChartValues(model, *snap, state, view); // labels, overshoot, markers
+//   if (ok) BuildChartValues(model, *snap, state, view);   // labels, overshoot, markers
 //   ShowTitle(model, state.tables);
 // RunFullAnalysis does the same on the calling thread (command line, tests).
 // The model must not change between TakeSnapshot and ApplyWorkerPass.
