@@ -433,3 +433,35 @@ TEST(FullAnalysis, NewSpeedDefinitionRecomputesWithoutFilteringAgain)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChartBands, FractionsOfTheAxis)
+{
+    const ChartBands b{0, 24};
+    EXPECT_DOUBLE_EQ(b.travelBottom(), 4.0);
+    EXPECT_DOUBLE_EQ(b.travelTop(), 11.8);
+    EXPECT_DOUBLE_EQ(b.currentBottom(), 0.2);
+    EXPECT_DOUBLE_EQ(b.currentTop(), 3.8);
+    EXPECT_DOUBLE_EQ(b.contactHigh(1), 23.8);
+    EXPECT_DOUBLE_EQ(b.contactMiddle(1), 23.4);
+    EXPECT_DOUBLE_EQ(b.contactLow(12), 12.0);
+
+    AnalysisResults r;
+    r.TravelMin = 1000;
+    r.TravelMax = 3000;
+    r.SpeedMin = -200;
+    r.SpeedMax = 100;
+    r.CurrentMin = 0;
+    r.CurrentMax = 200;
+    EXPECT_DOUBLE_EQ(b.travelY(r, 1000), b.travelBottom());
+    EXPECT_DOUBLE_EQ(b.travelY(r, 3000), b.travelTop());
+    r.TravelInverted = true;
+    EXPECT_DOUBLE_EQ(b.travelY(r, 1000), b.travelTop());
+    EXPECT_DOUBLE_EQ(b.travelY(r, 2000), (b.travelTop() + b.travelBottom()) / 2);
+    EXPECT_DOUBLE_EQ(b.speedY(r, -200), b.travelBottom());
+    EXPECT_DOUBLE_EQ(b.speedY(r, 100), b.travelTop());
+    EXPECT_DOUBLE_EQ(b.currentY(r, 200), b.currentTop());
+}
+
+}  // namespace
