@@ -340,14 +340,24 @@ void ChartWidgetTest::decimationKeepsOneSampleEvents()
     chart.setBottomAxis(n, QStringLiteral("T(0.01ms)"));
     chart.setSeries(SeriesDistance, fullTravelSeries(*capture, r));
     chart.setSeries(SeriesA1, fullContactSeries(*capture, 1, false, 1));
-    for (int width : {640, 1000, 1920}) {
-        QImage img(width, 600, QImage::Format_RGB32);
+    struct Surface {
+        int width;
+        int ratio;  // device pixels per logical pixel
+    };
+    for (const Surface surface : {Surface{640, 1}, Surface{1000, 1}, Surface{1920, 1}, Surface{800, 2}}) {
+        const int width = surface.width, ratio = surface.ratio;
+        QImage img(width * ratio, 600 * ratio, QImage::Format_RGB32);
+        img.setDevicePixelRatio(ratio);
         QPainter p(&img);
-        chart.paint(p, img.rect());
+        const QRect logical(0, 0, width, 600);
+        chart.paint(p, logical);
         p.end();
-        const QRect pr = MyChart::plotRectIn(img.rect());
-        auto columnOf = [&](int sample) { return pr.left() + static_cast<int>(double(sample) / n * pr.width()); };
-        auto rowOf = [&](double y) { return static_cast<int>(pr.bottom() - y / 24 * pr.height()); };
+        const QRect pr = MyChart::plotRectIn(logical);
+        // Device pixel positions of a sample and a level.
+        auto columnOf = [&](int sample) {
+            return static_cast<int>((pr.left() + double(sample) / n * pr.width()) * ratio);
+        };
+        auto rowOf = [&](double y) { return static_cast<int>((pr.bottom() - y / 24 * pr.height()) * ratio); };
         const int xs = columnOf(spike);
         const int top = rowOf(kTravelTop);
         QVERIFY2(columnHasColor(img, xs, top - 2, top + 2, qRgb(0, 0, 255)) ||

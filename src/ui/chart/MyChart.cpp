@@ -317,9 +317,12 @@ void MyChart::paintTraces(QPainter& p, const QRect& plot) const
     p.save();
     // Work in device pixels: one column per device pixel, whatever the painter's scale.
     const QTransform toDevice = p.deviceTransform();
-    const QRectF devPlot = toDevice.mapRect(QRectF(plot));
+    // The same geometry as the axes: value min on plot.bottom(), max plot.height() above it.
+    const QRectF devPlot = toDevice.mapRect(QRectF(plot.left(), plot.bottom() - plot.height(), plot.width(), plot.height()));
     const double devScale = std::max(1e-6, toDevice.m11());
+    // A high-DPI device keeps its own scale below the world transform: undo that too.
     p.resetTransform();
+    p.setWorldTransform(p.deviceTransform().inverted());
     p.setClipRect(devPlot.adjusted(-1, -1, 1, 1));
     p.setRenderHint(QPainter::Antialiasing, false);
 
