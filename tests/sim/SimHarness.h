@@ -23,7 +23,7 @@ using SteadyClock = std::chrono::steady_clock;
 // A running kmsim; stopped (SIGTERM, then waited for) on destruction.
 class SimProcess {
 public:
-    explicit SimProcess(std::vector<std::string> args, bool withSerial = true)
+    explicit SimProcess(std::vector<std::string> args)
     {
         static int counter = 0;
         m_socket = "/tmp/kmsim-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".sock";
@@ -53,7 +53,6 @@ public:
             line += c;
         ::close(out[0]);
         m_device = line;
-        (void)withSerial;
     }
     ~SimProcess()
     {
@@ -78,7 +77,7 @@ private:
 // The PC's end of the serial line.
 class PtyClient {
 public:
-    explicit PtyClient(const std::string& device)
+    explicit PtyClient(const std::string& device, speed_t speed = B57600)
     {
         m_fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (m_fd < 0)
@@ -86,7 +85,7 @@ public:
         termios tio{};
         ::tcgetattr(m_fd, &tio);
         ::cfmakeraw(&tio);
-        ::cfsetspeed(&tio, B57600);
+        ::cfsetspeed(&tio, speed);
         ::tcsetattr(m_fd, TCSANOW, &tio);
     }
     ~PtyClient()

@@ -309,12 +309,20 @@ TEST_F(SerialSim, SymlinkNamesTheDevice)
 
 // Pacing is what the program's upload timing and progress rely on: the rate on the line
 // must be the configured baud rate / 10 within a few percent.
-class SerialPacing : public SerialSim, public testing::WithParamInterface<int> {};
+struct PacingCase {
+    std::string baudOption;
+    speed_t programSpeed;  // what the program sets on its end
+    int expectedBaud;
+};
+
+class SerialPacing : public SerialSim, public testing::WithParamInterface<PacingCase> {};
 
 TEST_P(SerialPacing, UploadArrivesAtTheLineRate)
 {
-    const int baud = GetParam();
-    start({"--no-delays", "--baud", std::to_string(baud)});
+    const PacingCase& c = GetParam();
+    sim = std::make_unique<SimProcess>(std::vector<std::string>{"--no-delays", "--baud", c.baudOption});
+    pty = std::make_unique<PtyClient>(sim->device(), c.programSpeed);
+    ASSERT_TRUE(pty->ok());
     ASSERT_EQ(pty->exchange(paramsFrame(settings(3, 1, 1)), 3), kAckParams);
     const std::size_t total = serialUploadBytes(3, sampleBlockBytes(1, 1));  // 6217 bytes
     pty->send(getDataSerialFrame(0));
@@ -323,10 +331,12 @@ TEST_P(SerialPacing, UploadArrivesAtTheLineRate)
     const double seconds = std::chrono::duration<double>(pty->lastByteAt() - pty->firstByteAt()).count();
     const double rate = (total - 1) / seconds;
     RecordProperty("bytes_per_second", std::to_string(rate));
-    EXPECT_NEAR(rate, baud / 10.0, baud / 10.0 * 0.04) << "measured " << rate << " bytes/s";
+    EXPECT_NEAR(rate, c.expectedBaud / 10.0, c.expectedBaud / 10.0 * 0.04) << "measured " << rate << " bytes/s";
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, SerialPacing, testing::Values(57600, 115200));
+INSTANTIATE_TEST_SUITE_P(Rates, SerialPacing,
+                         testing::Values(PacingCase{"57600", B57600, 57600}, PacingCase{"115200", B57600, 115200},
+                                         PacingCase{"follow", B230400, 230400}));
 
 TEST_F(SerialSim, HandshakeArrivesAloneAfterTheProgramReopensItsPort)
 {

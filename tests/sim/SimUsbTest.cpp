@@ -107,10 +107,11 @@ TEST_F(UsbSim, NineSecondsAtFullRateComeInTenPacketsPerSignal)
                 << "signal " << signal << " packet " << k;
             const std::size_t n = usbPacketBytes(blk, k);
             samples.insert(samples.end(), packet.begin(), packet.begin() + static_cast<std::ptrdiff_t>(n));
-            if (k + 1 == packets)
+            if (k + 1 == packets) {
                 EXPECT_TRUE(std::all_of(packet.begin() + static_cast<std::ptrdiff_t>(n), packet.end(),
                                         [](std::uint8_t b) { return b == 0; }))
                     << "the last packet is zero after its 180000 bytes";
+            }
         }
         ASSERT_EQ(samples.size(), 1980000u);
         if (signal == 3) {

@@ -102,7 +102,11 @@ bool parseKmsimOptions(const std::vector<std::string>& args, KmsimOptions& o, st
     const std::map<std::string, Handler> withValue = {
         {"--link", text(o.serialOptions.linkPath)},
         {"--socket", text(o.socketPath)},
-        {"--baud", number(50, 4000000, [&](double d) { o.serialOptions.baud = static_cast<int>(d); })},
+        {"--baud", Handler([&, n = number(50, 4000000, [&](double d) { o.serialOptions.baud = static_cast<int>(d); })](
+                               const std::string& v) {
+             o.serialOptions.followProgram = v == "follow";
+             return o.serialOptions.followProgram || n(v);
+         })},
         {"--records", number(0, kMaxStoredRecords, [&](double d) { in.storedRecords = static_cast<int>(d); })},
         {"--sample-code", number(0, 255, [&](double d) { in.handshake.sampleCode = static_cast<std::uint8_t>(d); })},
         {"--power-code", number(0, 15, [&](double d) { in.handshake.powerCode = static_cast<std::uint8_t>(d); })},
@@ -263,7 +267,8 @@ The USB side is a local socket that libKM4710.so connects to.
                         $XDG_RUNTIME_DIR/km4710.sock, else /tmp/km4710-<uid>.sock
   --no-serial           do not serve RS232 (the first line is then "none")
   --no-usb              do not serve USB
-  --baud N              line rate the replies are paced at (default 57600, ten bits a byte)
+  --baud N|follow       line rate the replies are paced at (default 57600, ten bits a byte);
+                        follow: the rate the program set on its end of the line
   --no-pacing           send replies at full speed
   --no-delays           answer without the instrument's work times (reports stay 150 ms apart)
   --records N           records stored in the instrument at power-on (default 0, at most 100)

@@ -1,5 +1,7 @@
 #include "SerialServer.h"
 
+#include "LineSpeed.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -230,7 +232,13 @@ bool SerialServer::writeAll(const std::uint8_t* p, std::size_t n)
 
 void SerialServer::sendPaced(const Item& item)
 {
-    const double bytesPerSecond = m_options.baud / 10.0;  // 8N1: ten bits a byte
+    int baud = m_options.baud;
+    if (m_options.followProgram) {
+        const int programs = terminalBaudRate(m_slave);
+        if (programs > 0)
+            baud = programs;
+    }
+    const double bytesPerSecond = baud / 10.0;  // 8N1: ten bits a byte
     if (item.upload) {
         m_faults.startUpload();
         m_abortUpload = false;

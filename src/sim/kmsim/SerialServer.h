@@ -17,6 +17,7 @@
 struct SerialOptions {
     std::string linkPath;  // symlink to the device, made at open and removed at stop
     int baud = 57600;
+    bool followProgram = false;  // pace at the rate the program set on its end instead
     bool pacing = true;  // false: send at full speed
 };
 
