@@ -95,6 +95,7 @@ void BM_FullRepaintLine(benchmark::State& s) { repaint(s, 1.0, false); }
 void BM_FullRepaintBar(benchmark::State& s) { repaint(s, 1.0, true); }
 void BM_ZoomedRepaint10Percent(benchmark::State& s) { repaint(s, 0.1, false); }
 void BM_ZoomedRepaintSamples(benchmark::State& s) { repaint(s, 1500.0 / 990000, true); }
+void BM_ZoomedRepaintSamplesLine(benchmark::State& s) { repaint(s, 1500.0 / 990000, false); }
 
 void BM_CaptureBuild(benchmark::State& state)
 {
@@ -132,6 +133,7 @@ BENCHMARK(BM_FullRepaintLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintBar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomedRepaint10Percent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomedRepaintSamples)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomedRepaintSamplesLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaptureBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartBuild)->Unit(benchmark::kMillisecond);
 

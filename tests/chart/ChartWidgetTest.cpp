@@ -85,6 +85,8 @@ private slots:
     void withoutDataTheMouseDoesNothing();
     void typingInT1MovesTheLine();
     void decimationKeepsOneSampleEvents();
+    void zoomedInBounceStaysVisible_data();
+    void zoomedInBounceStaysVisible();
     void styleChangeRedrawsWithoutTouchingTheAxis();
     void emptyOrShortBuffersDrawSafely();
 };
@@ -371,6 +373,48 @@ void ChartWidgetTest::decimationKeepsOneSampleEvents()
         // Elsewhere the trace stays on its open level.
         QVERIFY(!columnHasColor(img, columnOf(500000), closedRow - 1, closedRow + 1, qRgb(255, 204, 0)));
     }
+}
+
+void ChartWidgetTest::zoomedInBounceStaysVisible_data()
+{
+    QTest::addColumn<double>("samplesShown");
+    QTest::newRow("two per column") << 1600.0;
+    QTest::newRow("one per column") << 800.0;
+    QTest::newRow("several columns per sample") << 100.0;
+}
+
+void ChartWidgetTest::zoomedInBounceStaysVisible()
+{
+    QFETCH(double, samplesShown);
+    TDataTableType s;
+    s.iTestMode = 3;
+    s.iCaptureRate = 0;
+    s.iM3TestTime = 3;
+    const int n = 30000, bounce = 12345;
+    std::vector<std::uint16_t> contacts(n, 0);
+    for (int i = 12000; i < 13000; ++i)
+        contacts[static_cast<std::size_t>(i)] = 1;  // A1 closed ...
+    contacts[bounce] = 0;                            // ... but for one sample
+    MeasurementModel empty;
+    const auto capture =
+        makeChartCapture(empty, std::make_shared<SampleSet>(SampleSet::fromSamples(s, 5, {}, {}, std::move(contacts))));
+    MyChart chart;
+    chart.setBottomAxis(n, QStringLiteral("T(0.01ms)"));
+    chart.setSeries(SeriesA1, buttonContactSeries(*capture, 1, false, false, 1));
+    const QRect logical(0, 0, 846, 600);  // an 800-pixel plot
+    const QRect pr = MyChart::plotRectIn(logical);
+    const double first = bounce - samplesShown / 2 + 0.3;
+    chart.zoomTo(first, first + samplesShown, 0, 24);
+    QImage img(logical.size(), QImage::Format_RGB32);
+    QPainter p(&img);
+    chart.paint(p, logical);
+    p.end();
+    const int x = pr.left() + static_cast<int>((bounce - first) / samplesShown * pr.width());
+    const int openRow = static_cast<int>(pr.bottom() - contactLevelB(1) / 24 * pr.height());
+    bool seen = false;
+    for (int dx = -1; dx <= 2; ++dx)
+        seen = seen || columnHasColor(img, x + dx, openRow - 1, openRow + 1, qRgb(255, 204, 0));
+    QVERIFY(seen);
 }
 
 void ChartWidgetTest::styleChangeRedrawsWithoutTouchingTheAxis()

@@ -75,27 +75,48 @@ struct Column {
 };
 
 // Vertical strokes, each stretched to meet the next column so steep edges leave no gap.
-// A flat stretch is as thick as the pen, like a line drawn through its points.
+// A flat stretch is as thick as the pen, like a line drawn through its points. Equal
+// neighbouring strokes merge into one rectangle, so flat stretches cost one fill.
 void drawColumns(QPainter& p, const DeviceMap& map, std::vector<Column>& cols)
 {
     const int penPixels = std::max(1, static_cast<int>(p.pen().widthF()));
     const int above = (penPixels - 1) / 2, below = penPixels - 1 - above;
-    QVector<QLineF> lines;
-    lines.reserve(static_cast<int>(cols.size()));
+    const int left = static_cast<int>(std::floor(map.plot.left()));
+    QVector<QRect> rects;
+    auto flush = [&](int first, int last, int top, int bottom) {
+        rects.append(QRect(QPoint(left + first - above, top), QPoint(left + last + below, bottom)));
+    };
+    int runFirst = -1, runTop = 0, runBottom = 0;
     for (std::size_t c = 0; c < cols.size(); ++c) {
-        if (!cols[c].used)
+        if (!cols[c].used) {
+            if (runFirst >= 0)
+                flush(runFirst, static_cast<int>(c) - 1, runTop, runBottom);
+            runFirst = -1;
             continue;
+        }
         double lo = cols[c].lo, hi = cols[c].hi;
         if (c + 1 < cols.size() && cols[c + 1].used) {
             hi = std::max(hi, cols[c + 1].lo);
             lo = std::min(lo, cols[c + 1].hi);
         }
-        const double x = std::floor(map.plot.left()) + c + 0.5;
-        const double top = std::floor(map.py(hi)) - above, bottom = std::floor(map.py(lo)) + below;
         // Pixel rows top..bottom inclusive, so a flat column still gets its pixel.
-        lines.append(QLineF(x, top, x, bottom + 1));
+        const int top = static_cast<int>(std::floor(map.py(hi))) - above;
+        const int bottom = static_cast<int>(std::floor(map.py(lo))) + below;
+        if (runFirst >= 0 && top == runTop && bottom == runBottom)
+            continue;
+        if (runFirst >= 0)
+            flush(runFirst, static_cast<int>(c) - 1, runTop, runBottom);
+        runFirst = static_cast<int>(c);
+        runTop = top;
+        runBottom = bottom;
     }
-    p.drawLines(lines);
+    if (runFirst >= 0)
+        flush(runFirst, static_cast<int>(cols.size()) - 1, runTop, runBottom);
+    p.save();
+    p.setBrush(p.pen().color());
+    p.setPen(Qt::NoPen);
+    p.drawRects(rects);
+    p.restore();
 }
 
 }  // namespace
@@ -341,18 +362,42 @@ void MyChart::paintTraces(QPainter& p, const QRect& plot) const
         return pen;
     };
     // The points from one before the view to one after it, as a polyline (steps for contacts).
-    auto drawPoints = [&](const ChartSeries& s, double margin, bool steps) {
+    auto drawPoints = [&](const ChartSeries& s, double margin) {
         QPolygonF poly;
-        s.forEachPoint(m_x0 - margin, m_x1 + margin, [&](const ChartPoint& pt) {
-            const QPointF d(map.px(pt.x), map.py(pt.y));
-            if (steps && !poly.isEmpty())
-                poly.append(QPointF(d.x(), poly.back().y()));
-            poly.append(d);
-        });
+        s.forEachPoint(m_x0 - margin, m_x1 + margin,
+                       [&](const ChartPoint& pt) { poly.append(QPointF(map.px(pt.x), map.py(pt.y))); });
         if (poly.size() == 1)
             p.drawPoint(poly.front());
         else
             p.drawPolyline(poly);
+    };
+    // Steps through the points (contacts zoomed in): every stroke is axis-aligned, so they
+    // are filled as rectangles, which the raster engine does far faster than a polyline.
+    auto drawSteps = [&](const ChartSeries& s) {
+        const int w = std::max(1, static_cast<int>(p.pen().widthF()));
+        const int before = (w - 1) / 2, after = w - 1 - before;
+        QVector<QRect> rects;
+        bool first = true;
+        int px = 0, py = 0;
+        s.forEachPoint(m_x0 - 1, m_x1 + 1, [&](const ChartPoint& pt) {
+            const int x = static_cast<int>(std::floor(map.px(pt.x)));
+            const int y = static_cast<int>(std::floor(map.py(pt.y)));
+            if (!first) {
+                rects.append(QRect(QPoint(std::min(px, x) - before, py - before), QPoint(std::max(px, x) + after, py + after)));
+                if (y != py)
+                    rects.append(QRect(QPoint(x - before, std::min(py, y) - before), QPoint(x + after, std::max(py, y) + after)));
+            }
+            first = false;
+            px = x;
+            py = y;
+        });
+        if (rects.isEmpty() && !first)
+            rects.append(QRect(px - before, py - before, w, w));
+        p.save();
+        p.setBrush(p.pen().color());
+        p.setPen(Qt::NoPen);
+        p.drawRects(rects);
+        p.restore();
     };
 
     // Contact columns are summarised once for all twelve channels.
@@ -383,7 +428,7 @@ void MyChart::paintTraces(QPainter& p, const QRect& plot) const
             continue;
         p.setPen(penFor(index, s));
         if (s.kind == ChartSeries::Kind::Line) {
-            drawPoints(s, 1e300, false);
+            drawPoints(s, 1e300);
             continue;
         }
         if (s.kind == ChartSeries::Kind::Analog) {
@@ -391,7 +436,7 @@ void MyChart::paintTraces(QPainter& p, const QRect& plot) const
             if (a.count() == 0)
                 continue;
             if (k / a.xStride <= 2) {
-                drawPoints(s, a.xStride, false);
+                drawPoints(s, a.xStride);
                 continue;
             }
             for (int c = 0; c < cols; ++c) {
@@ -414,8 +459,35 @@ void MyChart::paintTraces(QPainter& p, const QRect& plot) const
         const ContactTrace& t = s.contact;
         if (!t.source || t.lastSample < 0)
             continue;
+        if (k < 0.5) {
+            drawSteps(s);
+            continue;
+        }
         if (k <= 2 || t.source != contactSource) {
-            drawPoints(s, 1, true);
+            // Two samples or fewer per column: each column takes the levels the steps pass
+            // through in it, the level carried in from the left included.
+            for (Column& col : columns)
+                col.used = false;
+            auto add = [&](int c, double y) {
+                if (c < 0 || c >= cols)
+                    return;
+                Column& col = columns[static_cast<std::size_t>(c)];
+                col = col.used ? Column{std::min(col.lo, y), std::max(col.hi, y), true} : Column{y, y, true};
+            };
+            bool first = true;
+            int prevCol = 0;
+            double prevY = 0;
+            s.forEachPoint(m_x0 - 1, m_x1 + 1, [&](const ChartPoint& pt) {
+                const int c = static_cast<int>(std::floor(map.px(pt.x) - std::floor(devPlot.left())));
+                if (!first)
+                    for (int h = std::max(prevCol, 0); h <= std::min(c, cols - 1); ++h)
+                        add(h, prevY);
+                add(c, pt.y);
+                first = false;
+                prevCol = c;
+                prevY = pt.y;
+            });
+            drawColumns(p, map, columns);
             continue;
         }
         const std::uint16_t bit = static_cast<std::uint16_t>(1u << (t.channel - 1));
