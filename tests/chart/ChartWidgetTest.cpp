@@ -455,6 +455,11 @@ void ChartWidgetTest::emptyOrShortBuffersDrawSafely()
     QTest::mouseClick(page.chart(), Qt::LeftButton, {}, page.at(10, 12));
     QVERIFY(!page.panel->grab().isNull());
     QVERIFY(page.chart()->series(SeriesI).empty());
+
+    // A target smaller than the margins.
+    QImage tiny(20, 10, QImage::Format_RGB32);
+    QPainter p(&tiny);
+    page.chart()->paint(p, tiny.rect());
 }
 
 QTEST_MAIN(ChartWidgetTest)

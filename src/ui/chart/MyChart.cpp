@@ -335,6 +335,8 @@ void MyChart::paintFrame(QPainter& p, const QRect& target, const QRect& plot) co
 
 void MyChart::paintTraces(QPainter& p, const QRect& plot) const
 {
+    if (plot.width() < 2 || plot.height() < 2)
+        return;  // too small to show anything
     p.save();
     // Work in device pixels: one column per device pixel, whatever the painter's scale.
     const QTransform toDevice = p.deviceTransform();

@@ -88,7 +88,8 @@ TPanel3::TPanel3(CursorMeasure& measure, QWidget* parent) : QWidget(parent), m_m
             emit cursorEdited();
         });
     }
-    setFixedWidth(sizeHint().width());
+    // Width follows the captions, so translated texts are not cut.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 }
 
 void TPanel3::showFields()
