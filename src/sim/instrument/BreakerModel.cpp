@@ -250,6 +250,7 @@ Recording simulateRecording(const TDataTableType& s, bool initiallyClosed, std::
             const std::int64_t first = firstSampleAtOrAfter(at, samplesPerMs);
             ct.sample = first < n ? first : -1;
             ct.timeMs = first / samplesPerMs;
+            ct.travelMm = m.position(ct.timeMs);
             events[k].push_back({first, closing});
             std::int64_t last = first;
             if (closing && rng.chance(o.bounceChance)) {
@@ -383,9 +384,10 @@ std::string truthJson(const GroundTruth& t)
             j += "      \"channels\": [";
             for (std::size_t c = 0; c < op.channels.size(); ++c) {
                 const ChannelTruth& ch = op.channels[c];
-                add("%s\n        {\"channel\": \"%s\", \"sample\": %lld, \"timeMs\": %.2f, \"bounces\": %d, \"bounceMs\": %.2f}",
-                    c ? "," : "", channelName(ch.channel), static_cast<long long>(ch.sample), ch.timeMs, ch.bounces,
-                    ch.bounceMs);
+                add("%s\n        {\"channel\": \"%s\", \"sample\": %lld, \"timeMs\": %.2f, \"travelMm\": %.3f, "
+                    "\"bounces\": %d, \"bounceMs\": %.2f}",
+                    c ? "," : "", channelName(ch.channel), static_cast<long long>(ch.sample), ch.timeMs, ch.travelMm,
+                    ch.bounces, ch.bounceMs);
             }
             j += "\n      ]";
         }

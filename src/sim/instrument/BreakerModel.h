@@ -28,6 +28,7 @@ struct ChannelTruth {
     int channel = 0;        // 1..12, A1..C4
     std::int64_t sample = -1;  // first sample in the new state (-1: no change recorded)
     double timeMs = 0;       // that sample's time
+    double travelMm = 0;     // travel from the open position at that time (no sensor noise)
     int bounces = 0;         // re-openings after the first touch
     double bounceMs = 0;     // first touch to final touch
 };
