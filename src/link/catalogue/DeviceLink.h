@@ -97,6 +97,10 @@ public:
     TFrmProcess* openProgress(const LinkText& tip);
     static void closeProgress(TFrmProcess*& dlg);
 
+    // Buffers an upload fills before they become the model's; they keep their memory
+    // between uploads so a large recording is not zeroed and faulted in each time.
+    RawCapture& uploadBuffers() { return m_uploadBuffers; }
+
     // Milliseconds since the last batch was dispatched (serial).
     qint64 msSinceLastBatch() const { return m_lastBatch.elapsed(); }
 
@@ -122,4 +126,5 @@ private:
     bool m_dialogs = false;
     QElapsedTimer m_lastBatch;
     bool m_usbNoticeGiven = false;
+    RawCapture m_uploadBuffers;
 };

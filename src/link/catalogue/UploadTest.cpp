@@ -36,11 +36,26 @@ ByteBuffer* viewOf(RawCapture& raw, int signal)
     }
 }
 
+ByteBuffer* captureOf(RawCapture& raw, int signal)
+{
+    switch (signal) {
+    case protocol::kSignalCurrent: return &raw.CaptureCurrent;
+    case protocol::kSignalTravel: return &raw.CaptureTravel;
+    case protocol::kSignalContacts: return &raw.CaptureContacts;
+    default: return nullptr;
+    }
+}
+
+std::array<ByteBuffer*, 6> sampleBuffers(RawCapture& raw)
+{
+    return {&raw.ViewCurrent, &raw.ViewTravel, &raw.ViewContacts, &raw.CaptureCurrent, &raw.CaptureTravel, &raw.CaptureContacts};
+}
+
 void copyViewsToCaptures(RawCapture& raw)
 {
-    raw.CaptureCurrent = raw.ViewCurrent;
-    raw.CaptureTravel = raw.ViewTravel;
-    raw.CaptureContacts = raw.ViewContacts;
+    raw.CaptureCurrent.assign(raw.ViewCurrent.begin(), raw.ViewCurrent.end());
+    raw.CaptureTravel.assign(raw.ViewTravel.begin(), raw.ViewTravel.end());
+    raw.CaptureContacts.assign(raw.ViewContacts.begin(), raw.ViewContacts.end());
 }
 
 // Waits, processing events, until `buffer` holds `bytes` or `timeoutMs` has passed.
@@ -59,50 +74,63 @@ LinkResult uploadUsb(DeviceLink& link, int record, TFrmProcess* dlg, TDataTableT
 {
     const LinkResult failed = LinkResult::failure(linktext::kUploadUsbFailed);
     Bytes reply(protocol::kUsbBlockBytes, 0);
-    const auto call = [&](const Bytes& frame, Bytes& into, TFrmProcess* d, int waitMs) {
+    const auto call = [&](const Bytes& frame, std::uint8_t* into, int intoBytes, TFrmProcess* d, int waitMs) {
         Bytes block = protocol::usbBlock(frame);
-        return link.UsbTransact(block.data(), static_cast<int>(block.size()), into.data(), d, waitMs,
-                                static_cast<int>(into.size()));
+        return link.UsbTransact(block.data(), static_cast<int>(block.size()), into, d, waitMs, intoBytes);
     };
+    const int replyBytes = static_cast<int>(reply.size());
     int count = 1;
     showProgress(dlg, count, 1);
     int waitMs = 0;
     if (record != 0) {
-        if (call(protocol::getDataUsbFrame(record, protocol::kGetDataWaitQuery, 0), reply, nullptr, 0) != kUsbOk) return failed;
+        if (call(protocol::getDataUsbFrame(record, protocol::kGetDataWaitQuery, 0), reply.data(), replyBytes, nullptr, 0) != kUsbOk)
+            return failed;
         waitMs = reply[2] * 100 + 2000;
     }
     std::fill(reply.begin(), reply.end(), 0);
-    if (call(protocol::getDataUsbFrame(record, 0, 0), reply, dlg, waitMs) != kUsbOk) return failed;
+    if (call(protocol::getDataUsbFrame(record, 0, 0), reply.data(), replyBytes, dlg, waitMs) != kUsbOk) return failed;
     const auto header = protocol::headerBufferFromUsbReply(reply);
     protocol::DecodeHeader(header, true, settings);
     showProgress(dlg, count, protocol::kHeaderRecordBytes);
 
     const std::size_t blk = protocol::sampleBlockBytes(settings.iM3TestTime, settings.iCaptureRate);
     const std::size_t packets = protocol::usbPacketCount(blk);
-    for (ByteBuffer* b : {&raw.ViewCurrent, &raw.ViewTravel, &raw.ViewContacts, &raw.CaptureCurrent, &raw.CaptureTravel,
-                          &raw.CaptureContacts})
-        b->assign(blk, 0);
-
-    Bytes packet(protocol::kUsbPacketBytes, 0);
+    // Packets land straight in their view: every packet is read whole, so the view holds
+    // room for the last one's padding until the transfer is done. The view still holds the
+    // last upload, so only growth is zeroed; every byte of it is written below.
+    const std::size_t room = std::max(blk, protocol::kSampleBlockHead + packets * protocol::kUsbPacketBytes);
+    const auto copyToCapture = [&](int signal) {
+        const ByteBuffer& view = *viewOf(raw, signal);
+        captureOf(raw, signal)->assign(view.begin(), view.end());
+    };
     for (int signal = protocol::kSignalCurrent; signal <= protocol::kSignalContacts; ++signal) {
-        if (signal == protocol::kSignalTravel && settings.iTestMode == 2) continue;
-        showProgress(dlg, ++count, 0);
         ByteBuffer& view = *viewOf(raw, signal);
-        for (std::size_t k = 0; k < packets; ++k) {
-            if (call(protocol::getDataUsbFrame(record, signal, static_cast<int>(k)), packet, nullptr, 0) != kUsbOk) return failed;
-            const std::size_t at = protocol::kSampleBlockHead + k * protocol::kUsbPacketBytes;
-            const std::size_t n = std::min(protocol::usbPacketBytes(blk, k), view.size() > at ? view.size() - at : 0);
-            std::copy_n(packet.begin(), n, view.begin() + static_cast<std::ptrdiff_t>(at));
+        if (signal == protocol::kSignalTravel && settings.iTestMode == 2) {
+            view.assign(blk, 0);
+            copyToCapture(signal);
+            continue;
         }
+        view.resize(room);
+        showProgress(dlg, ++count, 0);
+        for (std::size_t k = 0; k < packets; ++k) {
+            std::uint8_t* at = view.data() + protocol::kSampleBlockHead + k * protocol::kUsbPacketBytes;
+            if (call(protocol::getDataUsbFrame(record, signal, static_cast<int>(k)), at,
+                     static_cast<int>(protocol::kUsbPacketBytes), nullptr, 0) != kUsbOk)
+                return failed;
+        }
+        view.resize(blk);
+        std::fill_n(view.begin(), protocol::kSampleBlockHead, 0);
+        std::fill(view.end() - static_cast<std::ptrdiff_t>(std::min(blk, protocol::kSampleBlockTail)), view.end(), 0);
+        copyToCapture(signal);
         showProgress(dlg, count, protocol::kHeaderRecordBytes);
     }
-    copyViewsToCaptures(raw);
     return LinkResult::success();
 }
 
 LinkResult uploadSerial(DeviceLink& link, int record, TFrmProcess* dlg, TDataTableType& settings, RawCapture& raw)
 {
     const LinkResult failed = LinkResult::failure(linktext::kUploadSerialFailed);
+    for (ByteBuffer* b : sampleBuffers(raw)) b->clear();  // a signal the stream lacks stays empty
     CommandExchange& ex = link.exchange();
     const int baud = link.SerialBaudRate();
 
@@ -202,26 +230,28 @@ LinkResult UploadTest(DeviceLink& link, int record, const UploadHooks& hooks)
     ex.DataStream.clear();
     ex.InfoBlockA0.clear();
     ex.InfoBlockA1.clear();
+    // The upload fills the link's own buffers, holding the memory of the last test; the
+    // model's are empty until the upload has succeeded.
+    RawCapture& work = link.uploadBuffers();
+    const auto workBuffers = sampleBuffers(work);
+    const auto modelBuffers = sampleBuffers(m.Raw);
+    for (std::size_t i = 0; i < workBuffers.size(); ++i) std::swap(*workBuffers[i], *modelBuffers[i]);
     m.Raw.clearAll();
     if (hooks.resetAnalysis) hooks.resetAnalysis();
 
     // Decoded into a copy: a failed upload leaves the settings as they were.
     TDataTableType settings = m.TestSettings;
-    RawCapture raw;
-    const LinkResult result = m.gbCommMode ? uploadUsb(link, record, dlg, settings, raw)
-                                           : uploadSerial(link, record, dlg, settings, raw);
+    const LinkResult result = m.gbCommMode ? uploadUsb(link, record, dlg, settings, work)
+                                           : uploadSerial(link, record, dlg, settings, work);
     ex.gbWaiting = false;
     DeviceLink::closeProgress(dlg);
     if (!result) {
+        for (ByteBuffer* b : workBuffers) b->clear();
         ex.clearUploadBuffers();
         return result;
     }
-
     m.TestSettings = settings;
-    for (auto [from, to] : {std::pair{&raw.ViewCurrent, &m.Raw.ViewCurrent}, {&raw.ViewTravel, &m.Raw.ViewTravel},
-                            {&raw.ViewContacts, &m.Raw.ViewContacts}, {&raw.CaptureCurrent, &m.Raw.CaptureCurrent},
-                            {&raw.CaptureTravel, &m.Raw.CaptureTravel}, {&raw.CaptureContacts, &m.Raw.CaptureContacts}})
-        *to = std::move(*from);
+    for (std::size_t i = 0; i < workBuffers.size(); ++i) std::swap(*workBuffers[i], *modelBuffers[i]);
 
     m.Raw.iCaptureInterval = m.TestSettings.iTimeInterval;
     m.Raw.gbLittleEndianSamples = m.gbCommMode;
