@@ -173,31 +173,37 @@ std::uint8_t yearByte(int year)
 
 }  // namespace
 
-std::array<std::uint8_t, kTitleRecordBytes> encodeTitleRecord(const TTestTitle& t)
+namespace {
+
+// Record slot order: type, maker, serial, (factory date), location, company, operator,
+// instrument, remark.
+template <typename Text>
+std::array<std::uint8_t, kTitleRecordBytes> titleRecordOf(const std::array<const Text*, 8>& texts, std::uint8_t year,
+                                                           int month, int day)
 {
     std::array<std::uint8_t, kTitleRecordBytes> r{};
-    // Record slot order: type, maker, serial, (date), location, company, operator, instrument, remark.
-    const String128* texts[8] = {&t.strSetXHGG, &t.strSetZZDW, &t.strSetCCBH, &t.strSetSYDD,
-                                 &t.strSetSYDW, &t.strSetSYRY, &t.strSetSYYQ, &t.strSetBZ};
     for (int i = 0; i < 8; ++i)
         putText(r.data() + kTitleTextSlots[i], texts[i]->bytes());
-    r[kTitleYearAt] = yearByte(t.iSetY);
-    r[kTitleYearAt + 1] = static_cast<std::uint8_t>(t.iSetM);
-    r[kTitleYearAt + 2] = static_cast<std::uint8_t>(t.iSetD);
+    r[kTitleYearAt] = year;
+    r[kTitleYearAt + 1] = static_cast<std::uint8_t>(month);
+    r[kTitleYearAt + 2] = static_cast<std::uint8_t>(day);
     return r;
+}
+
+}  // namespace
+
+std::array<std::uint8_t, kTitleRecordBytes> encodeTitleRecord(const TTestTitle& t)
+{
+    return titleRecordOf<String128>({&t.strSetXHGG, &t.strSetZZDW, &t.strSetCCBH, &t.strSetSYDD, &t.strSetSYDW,
+                                     &t.strSetSYRY, &t.strSetSYYQ, &t.strSetBZ},
+                                    yearByte(t.iSetY), t.iSetM, t.iSetD);
 }
 
 std::array<std::uint8_t, kTitleRecordBytes> encodeTitleRecord(const TRestParamDataType& rest)
 {
-    std::array<std::uint8_t, kTitleRecordBytes> r{};
-    const String13* texts[8] = {&rest.strRestXHGG, &rest.strRestZZDW, &rest.strRestCCBH, &rest.strRestSYDD,
-                                &rest.strRestSYDW, &rest.strRestSYRY, &rest.strRestSYYQ, &rest.strRestBZ};
-    for (int i = 0; i < 8; ++i)
-        putText(r.data() + kTitleTextSlots[i], texts[i]->bytes());
-    r[kTitleYearAt] = rest.iRestSetY;
-    r[kTitleYearAt + 1] = rest.iRestSetM;
-    r[kTitleYearAt + 2] = rest.iRestSetD;
-    return r;
+    return titleRecordOf<String13>({&rest.strRestXHGG, &rest.strRestZZDW, &rest.strRestCCBH, &rest.strRestSYDD,
+                                    &rest.strRestSYDW, &rest.strRestSYRY, &rest.strRestSYYQ, &rest.strRestBZ},
+                                   rest.iRestSetY, rest.iRestSetM, rest.iRestSetD);
 }
 
 std::string decodeTitleText(std::span<const std::uint8_t> slot)
