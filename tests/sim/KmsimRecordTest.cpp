@@ -100,6 +100,7 @@ TEST(KmsimCommandLine, HelpAndBadOptions)
     EXPECT_EQ(kmsim("record --time 0.3").status, 2) << "record without --out";
     EXPECT_EQ(kmsim("record --out /tmp/x.vud --rate 100k --time 12").status, 2) << "12 s at 100 ksps";
     EXPECT_EQ(kmsim("--nak XYZ").status, 2);
+    EXPECT_EQ(kmsim("--truth-dir /nonexistent-dir").status, 2);
     EXPECT_EQ(kmsim("truth --op sideways").status, 2);
     const CliRun truth = kmsim("truth --op open --time 0.2 --rate 10k");
     EXPECT_EQ(truth.status, 0);

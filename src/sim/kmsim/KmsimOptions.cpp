@@ -1,5 +1,8 @@
 #include "KmsimOptions.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -238,6 +241,10 @@ bool parseKmsimOptions(const std::vector<std::string>& args, KmsimOptions& o, st
     }
     if (o.action == KmsimOptions::Action::Serve && !o.serial && !o.usb) {
         error = "--no-serial and --no-usb leave nothing to serve";
+        return false;
+    }
+    if (!o.instrument.truthDir.empty() && ::access(o.instrument.truthDir.c_str(), W_OK | X_OK) != 0) {
+        error = "--truth-dir: " + o.instrument.truthDir + " is not a writable folder";
         return false;
     }
     if (t.iCaptureRate == 0 && t.iM3TestTime > 99) {
