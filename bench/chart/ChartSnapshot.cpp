@@ -1,5 +1,6 @@
 // Renders the chart page with a synthetic recording to PNG files for looking at:
-// chart_snapshot <output folder>. Offscreen: QT_QPA_PLATFORM=offscreen.
+// chart_snapshot <output folder> [length in 0.1 s]. Offscreen: QT_QPA_PLATFORM=offscreen.
+// chart_snapshot <file.vud> [length] writes the recording as a test file instead.
 #include <cstdio>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include <QToolButton>
 
 #include "AnalysisPipeline.h"
+#include "UDataCenter.h"
 #include "ChartFixture.h"
 #include "MyChart.h"
 #include "PanBtnBar.h"
@@ -28,6 +30,12 @@ int main(int argc, char** argv)
     chartfixture::Shape shape;
     shape.iM3TestTime = seconds10;
     chartfixture::makeCapture(m, shape);
+    if (out.endsWith(QLatin1String(".vud"))) {
+        m.TestSettings.iTestMode = 3;
+        const bool ok = WriteTestFile(m, out.toStdString());
+        std::printf("%s %s\n", ok ? "wrote" : "failed to write", argv[1]);
+        return ok ? 0 : 1;
+    }
 
     WaveformPanel panel(m);
     panel.resize(1400, 800);
