@@ -402,24 +402,24 @@ void MyChart::paintTraces(QPainter& p, const QRect& plot) const
         p.restore();
     };
 
-    // Contact columns are summarised once for all twelve channels.
+    // Contact columns are summarised once per contact source, for all twelve channels.
     std::shared_ptr<const ContactPyramid> contactSource;
-    for (int i = SeriesA1; i <= SeriesC4; ++i)
-        if (m_series[static_cast<std::size_t>(i)].kind == ChartSeries::Kind::Contact)
-            contactSource = m_series[static_cast<std::size_t>(i)].contact.source;
     std::vector<ContactSummary> contactCols;
     std::vector<char> contactColUsed;
-    if (contactSource && k > 2) {
-        contactCols.resize(static_cast<std::size_t>(cols));
+    auto summarise = [&](const std::shared_ptr<const ContactPyramid>& source) {
+        if (source == contactSource)
+            return;
+        contactSource = source;
+        contactCols.assign(static_cast<std::size_t>(cols), ContactSummary{});
         contactColUsed.assign(static_cast<std::size_t>(cols), 0);
         for (int c = 0; c < cols; ++c) {
             const double a = std::max(0.0, std::ceil(m_x0 + c * k));
             const double b = std::max(0.0, std::ceil(m_x0 + (c + 1) * k));
             if (b > a)
-                contactColUsed[static_cast<std::size_t>(c)] = contactSource->query(
+                contactColUsed[static_cast<std::size_t>(c)] = source->query(
                     static_cast<std::size_t>(a), static_cast<std::size_t>(b), contactCols[static_cast<std::size_t>(c)]);
         }
-    }
+    };
 
     std::vector<Column> columns(static_cast<std::size_t>(cols));
     for (int index = 0; index < kSeriesCount; ++index) {
@@ -465,7 +465,7 @@ void MyChart::paintTraces(QPainter& p, const QRect& plot) const
             drawSteps(s);
             continue;
         }
-        if (k <= 2 || t.source != contactSource) {
+        if (k <= 2) {
             // Two samples or fewer per column: each column takes the levels the steps pass
             // through in it, the level carried in from the left included.
             for (Column& col : columns)
@@ -492,6 +492,7 @@ void MyChart::paintTraces(QPainter& p, const QRect& plot) const
             drawColumns(p, map, columns);
             continue;
         }
+        summarise(t.source);
         const std::uint16_t bit = static_cast<std::uint16_t>(1u << (t.channel - 1));
         for (int c = 0; c < cols; ++c) {
             Column& col = columns[static_cast<std::size_t>(c)];
