@@ -170,6 +170,34 @@ TEST(TravelSeries, ButtonRedrawTakesEveryTenthSampleAndScalesByItsOwnScan)
     EXPECT_EQ(t.lblMaxDg1, "0.0");
 }
 
+struct LabelCase {
+    int iOperateMode;
+    bool inverted;
+    const char* upper;
+    const char* lower;
+};
+
+class TravelLabels : public ::testing::TestWithParam<LabelCase> {};
+
+// Travel from the first sample: close-first operations label the top of the band, open-first
+// ones the bottom; the orientation flag picks the other extreme.
+TEST_P(TravelLabels, ShowTheExcursionAtTheRightEnd)
+{
+    const LabelCase p = GetParam();
+    std::vector<std::uint16_t> travel(1000, 1000);
+    travel[300] = 1000 + 819;  // 20.0 mm up
+    travel[600] = 1000 - 409;  // 10.0 mm down
+    const auto c = captureOf(smallSettings(1, p.iOperateMode), closedRun(1, 0, 0), travel);
+    const ButtonTravel t = buttonTravelSeries(*c, p.inverted);
+    EXPECT_EQ(t.lblMaxDg, p.upper);
+    EXPECT_EQ(t.lblMaxDg1, p.lower);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, TravelLabels,
+                         ::testing::Values(LabelCase{0, false, "20.0", "0.0"}, LabelCase{0, true, "10.0", "0.0"},
+                                           LabelCase{5, false, "20.0", "0.0"}, LabelCase{1, false, "0.0", "10.0"},
+                                           LabelCase{1, true, "0.0", "20.0"}, LabelCase{4, false, "0.0", "10.0"}));
+
 TEST(TravelSeries, NoMovementLiesOnTheBandBottomOrTopWhenInverted)
 {
     const auto c = captureOf(smallSettings(), closedRun(1, 0, 0), std::vector<std::uint16_t>(1000, 777));
