@@ -12,6 +12,7 @@
 
 #include "DeviceLink.h"
 #include "InstrumentCommands.h"
+#include "SampleAccess.h"
 #include "UDataCenter.h"
 #include "UploadTest.h"
 #include "VudCommand.h"
@@ -111,6 +112,14 @@ int save(const MeasurementModel& m, const std::string& path)
     return 0;
 }
 
+// The finish of an upload as the program does it, without a chart.
+UploadHooks uploadHooks()
+{
+    UploadHooks hooks;
+    hooks.resampleViews = [](MeasurementModel& m) { ResampleViews(m, true); };
+    return hooks;
+}
+
 // Console steps of a timing test: parameters, states, supply, test, upload.
 int runTest(DeviceLink& link, const Options& o)
 {
@@ -135,7 +144,7 @@ int runTest(DeviceLink& link, const Options& o)
         m.gbPowerOn = true;
     }
     if (LinkResult r = instrument::startTimingTest(link, nullptr); !r) return fail(m, r);
-    if (LinkResult r = UploadTest(link, 0); !r) return fail(m, r);
+    if (LinkResult r = UploadTest(link, 0, uploadHooks()); !r) return fail(m, r);
     return save(m, o.out);
 }
 
@@ -199,7 +208,7 @@ int runDevice(const std::vector<std::string>& args)
         return 0;
     }
     // upload
-    if (LinkResult r = UploadTest(link, o.record); !r) return fail(m, r);
+    if (LinkResult r = UploadTest(link, o.record, uploadHooks()); !r) return fail(m, r);
     return save(m, o.out);
 }
 
