@@ -1,6 +1,6 @@
 // Renders the chart page with a synthetic recording to PNG files for looking at:
-// chart_snapshot <output folder> [length in 0.1 s]. Offscreen: QT_QPA_PLATFORM=offscreen.
-// chart_snapshot <file.vud> [length] writes the recording as a test file instead.
+// chart_snapshot <output folder> [length in 0.1 s | test.vud]. Offscreen: QT_QPA_PLATFORM=offscreen.
+// chart_snapshot <file.vud> [length] writes the synthetic recording as a test file instead.
 #include <cstdio>
 #include <string>
 
@@ -23,13 +23,25 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    const int seconds10 = argc > 2 ? std::stoi(argv[2]) : 3;
+    const QString source = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("3");
 
     MeasurementModel m;
     m.red = m.green = m.blue = 192;
-    chartfixture::Shape shape;
-    shape.iM3TestTime = seconds10;
-    chartfixture::makeCapture(m, shape);
+    if (source.endsWith(QLatin1String(".vud"))) {
+        // A recorded test, opened the way the program opens one.
+        if (ReadTestFile(m, source.toStdString()) != ReadResult::Ok) {
+            std::printf("cannot read %s\n", argv[2]);
+            return 1;
+        }
+        m.TailMargin = computeTailMargin(m.TestSettings.iM3TestTime);
+        m.gbHaveData = true;
+        std::printf("iTimeInterval %d, iCaptureRate %d, iM3TestTime %d\n", m.TestSettings.iTimeInterval,
+                    m.TestSettings.iCaptureRate, m.TestSettings.iM3TestTime);
+    } else {
+        chartfixture::Shape shape;
+        shape.iM3TestTime = source.toInt();
+        chartfixture::makeCapture(m, shape);
+    }
     if (out.endsWith(QLatin1String(".vud"))) {
         m.TestSettings.iTestMode = 3;
         const bool ok = WriteTestFile(m, out.toStdString());
@@ -60,7 +72,16 @@ int main(int argc, char** argv)
     redraw();
     save("bar.png");
     MyChart* chart = panel.chart();
-    const double x0 = 39.5 * 100, x1 = 46 * 100;  // samples around the contact closing
+    // Around the first closing of A1, 0.65 ms wide.
+    const std::size_t firstClose = panel.capture() ? panel.capture()->contacts->size() : 0;
+    std::size_t edge = 0;
+    for (std::size_t i = 1; i < firstClose; ++i)
+        if (panel.capture()->contacts->word(i) != panel.capture()->contacts->word(i - 1)) {
+            edge = i;
+            break;
+        }
+    const int spp = panel.capture() ? panel.capture()->spp : 10;
+    const double x0 = edge - 5.0 * spp, x1 = edge + 60.0 * spp;
     chart->zoomTo(x0, x1, 12, 24);
     save("bar_zoomed.png");
     m.gZhuXin = false;
@@ -68,9 +89,9 @@ int main(int argc, char** argv)
     chart->zoomTo(x0, x1, 12, 24);
     save("line_zoomed.png");
     chart->undoZoom();
-    panel.measure().place(3000);
-    panel.measure().place(5200);
-    panel.measure().pointerMoved(4100, false);
+    panel.measure().place(edge - 100.0 * spp);
+    panel.measure().place(edge + 120.0 * spp);
+    panel.measure().pointerMoved(edge + 10.0 * spp, false);
     panel.chart()->setCursorLine(1, panel.measure().line(1));
     panel.chart()->setCursorLine(2, panel.measure().line(2));
     panel.panel3()->showFields();
