@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "AnalysisPipeline.h"
 #include "BreakerModel.h"
 #include "DeviceLink.h"
 #include "InstrumentCommands.h"
@@ -258,6 +259,19 @@ TEST_P(Uploads, MatchTheInstrumentsRecording)
         expectSamples(m.Raw.CaptureTravel, rec->travel, usb, "travel");
     }
     EXPECT_EQ(m.Raw.ViewCurrent, m.Raw.CaptureCurrent);
+
+    // The analysis of the upload finds the contact instants the instrument recorded.
+    if (c.captureRate == 0) {
+        m.TailMargin = TailMargin(s.iM3TestTime);
+        AnalysisState st;
+        ASSERT_TRUE(RunFullAnalysis(m, st, ChartView::Travel));
+        ASSERT_FALSE(rec->truth.operations.empty());
+        for (const ChannelTruth& ch : rec->truth.operations[0].channels) {
+            const std::size_t k = static_cast<std::size_t>(ch.channel - 1);
+            EXPECT_EQ(st.results.OperateTime[k], ch.sample) << "channel " << ch.channel;
+            EXPECT_EQ(st.results.BounceCycles[k], ch.bounces) << "channel " << ch.channel;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
