@@ -85,6 +85,9 @@ public:
     void RefreshContactStates();
     // The instrument link: created by LinkStartUp, released by LinkRelease (null outside).
     DeviceLink* Link() const { return m_link; }
+    // Uploads `record` (0 = the test just run) and, on success, redoes the analysis, chart,
+    // title and file actions; a failure shows its message. True on success.
+    bool UploadRecord(int record);
     // Test-settings dialog hook (UMainLink.cpp): shows the dialog on `page`; true on OK.
     bool ShowSetParam(int page);
 

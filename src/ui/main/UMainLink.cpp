@@ -10,11 +10,13 @@
 #include "MainRules.h"
 #include "MyChart.h"
 #include "Replies.h"
+#include "SampleAccess.h"
 #include "StateBits.h"
 #include "UDataCenter.h"
 #include "UDlgProcess.h"
 #include "UMain.h"
 #include "UStatusPanel.h"
+#include "UploadTest.h"
 
 namespace {
 QString text(const MeasurementModel& m, const LinkText& t) { return QString::fromUtf8(t.pick(m)); }
@@ -102,6 +104,23 @@ void TFrmMain::RefreshContactStates()
         label->setEnabled(wired);
         lamp->update();
     }
+}
+
+bool TFrmMain::UploadRecord(int record)
+{
+    if (!m_link) return false;
+    UploadHooks hooks;
+    hooks.resetAnalysis = [this] { ClearAnalysis(); };
+    hooks.resampleViews = [](MeasurementModel& m) { ResampleViews(m, true); };
+    const LinkResult r = UploadTest(*m_link, record, hooks);
+    if (!r) {
+        ShowMessage(QMessageBox::Critical, r.message.zh, r.message.en);
+        return false;
+    }
+    FullAnalysis();
+    EnableFileActions();
+    RefreshTitle();
+    return true;
 }
 
 // The test settings dialog on `page` (0..7); true when confirmed.
