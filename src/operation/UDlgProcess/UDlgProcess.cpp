@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
@@ -132,6 +133,13 @@ void TFrmProcess::paintEvent(QPaintEvent* event)
     QPainter p(this);
     p.setPen(palette().color(QPalette::Dark));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TFrmProcess::closeEvent(QCloseEvent* event)
+{
+    // close() ends the dialog; QDialog would route it through reject(), which only cancels.
+    m_iconTimer->stop();
+    event->accept();
 }
 
 void TFrmProcess::reject()

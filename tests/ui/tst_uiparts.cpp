@@ -1,0 +1,246 @@
+// The main window's parts on their own: progress dialog and Delay, the analysis thread,
+// the result grid's cell rules, the other-settings dialog, the about box.
+#include <atomic>
+#include <fstream>
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+#include "TThreadSeries.h"
+#include "UDataCenter.h"
+#include "UDlgAbout.h"
+#include "UDlgOtherSetting.h"
+#include "UDlgProcess.h"
+#include "UResultGrid.h"
+
+class TestUiParts : public QObject {
+    Q_OBJECT
+private slots:
+    void delayWaitsAndServesEvents();
+    void progressDialog();
+    void workerRunsPassOffThreadAndBuildOnInterface();
+    void workerFailureSkipsChartBuild();
+    void workerStopsWhileBuildPending();
+    void gridLayoutAndEditing_data();
+    void gridLayoutAndEditing();
+    void gridColumnsShareWidth();
+    void otherSettingsWritesFlag();
+    void aboutBox_data();
+    void aboutBox();
+};
+
+void TestUiParts::delayWaitsAndServesEvents()
+{
+    bool fired = false;
+    QTimer::singleShot(5, [&] { fired = true; });
+    QElapsedTimer clock;
+    clock.start();
+    Delay(30);
+    QVERIFY(clock.elapsed() >= 30);
+    QVERIFY(fired);
+}
+
+void TestUiParts::progressDialog()
+{
+    QWidget owner;
+    owner.resize(600, 400);
+    owner.show();
+    QPointer<TFrmProcess> dlg = new TFrmProcess(&owner);
+    QCOMPARE(dlg->size(), QSize(TFrmProcess::kWidth, TFrmProcess::kHeight));
+    QCOMPARE(dlg->lblTip->text(), QString("系统正在检测数据，请稍候 ..."));
+    QCOMPARE(dlg->BtnCancel->text(), QString("取消"));
+    dlg->SetCountRange(1, 10);
+    dlg->SetProcessRange(1, 12000);
+    QCOMPARE(dlg->PBCount->value(), 1);
+    QCOMPARE(dlg->PBProcess->value(), 1);
+    QCOMPARE(dlg->PBProcess->maximum(), 12000);
+    dlg->SetPosition(3, 500);
+    QCOMPARE(dlg->PBCount->value(), 3);
+    QCOMPARE(dlg->PBProcess->value(), 500);
+    dlg->show();
+    QVERIFY(!dlg->Cancelled());
+    QTest::keyClick(dlg, Qt::Key_Escape);  // Esc is the cancel button, the dialog stays
+    QVERIFY(dlg->Cancelled());
+    QVERIFY(dlg->isVisible());
+    dlg->HideCancel();
+    QCOMPARE(dlg->height(), TFrmProcess::kHeightWithoutCancel);
+    QVERIFY(!dlg->BtnCancel->isVisible());
+    dlg->close();
+    QTRY_VERIFY(dlg.isNull());  // frees itself
+}
+
+void TestUiParts::workerRunsPassOffThreadAndBuildOnInterface()
+{
+    std::atomic<Qt::HANDLE> passThread{nullptr};
+    Qt::HANDLE buildThread = nullptr;
+    std::atomic<int> passes{0};
+    int builds = 0;
+    TThreadSeries worker(
+        [&] {
+            passThread = QThread::currentThreadId();
+            ++passes;
+            return true;
+        },
+        [&] {
+            buildThread = QThread::currentThreadId();
+            ++builds;
+        });
+    worker.Start();
+    QCOMPARE(worker.priority(), QThread::LowestPriority);
+    for (int round = 1; round <= 2; ++round) {
+        worker.SeriesRequest = true;
+        QElapsedTimer clock;
+        clock.start();
+        while (worker.SeriesRequest && clock.elapsed() < 5000)
+            Delay(10);
+        QVERIFY(!worker.SeriesRequest);
+        QCOMPARE(passes.load(), round);
+        QCOMPARE(builds, round);
+    }
+    QVERIFY(passThread.load() != QThread::currentThreadId());
+    QCOMPARE(buildThread, QThread::currentThreadId());
+    QVERIFY(worker.Stop());
+    QVERIFY(worker.isFinished());
+}
+
+void TestUiParts::workerFailureSkipsChartBuild()
+{
+    int builds = 0;
+    TThreadSeries worker([] { return false; }, [&] { ++builds; });
+    worker.Start();
+    worker.SeriesRequest = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!worker.SeriesRequest, 5000);
+    QCOMPARE(builds, 0);
+    // An exception in the pass (out of memory) is a failure too, never a dead worker.
+    TThreadSeries throwing([]() -> bool { throw std::bad_alloc(); }, [&] { ++builds; });
+    throwing.Start();
+    throwing.SeriesRequest = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!throwing.SeriesRequest, 5000);
+    QCOMPARE(builds, 0);
+}
+
+void TestUiParts::workerStopsWhileBuildPending()
+{
+    // The interface thread never returns to the event loop here, so the chart build cannot
+    // run; stopping must still end the worker instead of deadlocking.
+    TThreadSeries worker([] { return true; }, [] {});
+    worker.Start();
+    worker.SeriesRequest = true;
+    QThread::msleep(60);
+    QVERIFY(worker.Stop(2000));
+}
+
+void TestUiParts::gridLayoutAndEditing_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("labelColumn");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("fixed");
+    QTest::addColumn<bool>("editable");
+    QTest::newRow("close: value cell") << 6 << 4 << 3 << 1 << false << true;
+    QTest::newRow("close: label column") << 6 << 4 << 3 << 4 << true << false;
+    QTest::newRow("close: summary value") << 6 << 4 << 9 << 5 << false << true;
+    QTest::newRow("close: channel names") << 6 << 4 << 5 << 0 << true << false;
+    QTest::newRow("close: header") << 6 << 4 << 0 << 2 << true << false;
+    QTest::newRow("o-c-o: column 4 is a value") << 8 << -1 << 2 << 4 << false << true;
+    QTest::newRow("o-c-o: last column") << 8 << -1 << 12 << 7 << false << true;
+    QTest::newRow("three-phase") << 4 << -1 << 10 << 3 << false << true;
+}
+
+void TestUiParts::gridLayoutAndEditing()
+{
+    QFETCH(int, columns);
+    QFETCH(int, labelColumn);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    TResultGrid grid("SGData");
+    std::vector<std::vector<std::string>> labels(13, std::vector<std::string>(columns));
+    labels[0][0] = "合闸";
+    if (columns > 4)
+        labels[9][4] = "过冲行程";
+    grid.Layout(columns, labelColumn, labels);
+    QCOMPARE(grid.rowCount(), TResultGrid::kRows);
+    QCOMPARE(grid.columnCount(), columns);
+    QTEST(grid.IsFixedCell(row, column), "fixed");
+    QTEST(grid.IsEditableCell(row, column), "editable");
+    QTEST(bool(grid.item(row, column)->flags() & Qt::ItemIsEditable), "editable");
+    QCOMPARE(grid.Cell(0, 0), QString("合闸"));
+    if (labelColumn == 4)
+        QCOMPARE(grid.Cell(9, 4), QString("过冲行程"));
+
+    // Data cells take values; a fresh layout clears them but keeps the labels.
+    std::vector<std::vector<std::string>> cells(13, std::vector<std::string>(columns, "7.5"));
+    grid.SetDataCells(cells);
+    QCOMPARE(grid.Cell(row, column), grid.IsFixedCell(row, column) ? grid.Cell(row, column) : QString("7.5"));
+    grid.Layout(columns, labelColumn, labels);
+    if (!grid.IsFixedCell(row, column))
+        QCOMPARE(grid.Cell(row, column), QString());
+}
+
+void TestUiParts::gridColumnsShareWidth()
+{
+    TResultGrid grid("SGData");
+    grid.Layout(8, -1, {});
+    grid.ShareColumns(810);
+    for (int c = 0; c < 8; ++c)
+        QCOMPARE(grid.columnWidth(c), 100);
+}
+
+void TestUiParts::otherSettingsWritesFlag()
+{
+    QTemporaryDir dir;
+    const std::string ini = (dir.path() + "/Vud.ini").toStdString();
+    std::ofstream(ini) << "[Screen]\r\nsave=1\r\nleft=5\r\n";
+    QPointer<TfrmOtherSetting> dlg = new TfrmOtherSetting(ini, true);
+    QCOMPARE(dlg->windowTitle(), QString("其它设置"));
+    QCOMPARE(dlg->cbSaveStatus->text(), QString("保存退出前主窗口的状态"));
+    dlg->show();
+    QVERIFY(dlg->cbSaveStatus->isChecked());
+    QVERIFY(!dlg->isModal());
+    dlg->cbSaveStatus->setChecked(false);
+    dlg->BtnClose->click();
+    QCOMPARE(ReadSaveFlag(ini), 0);
+    QTRY_VERIFY(dlg.isNull());
+
+    TfrmOtherSetting english(ini, false);
+    QCOMPARE(english.windowTitle(), QString("Other Settings"));
+    QCOMPARE(english.BtnClose->text(), QString("Close"));
+    english.show();
+    QVERIFY(!english.cbSaveStatus->isChecked());
+    english.cbSaveStatus->setChecked(true);
+    english.close();  // closing by the window frame writes too
+    QCOMPARE(ReadSaveFlag(ini), 1);
+}
+
+void TestUiParts::aboutBox_data()
+{
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<int>("width");
+    QTest::newRow("zh") << true << "关于" << "zedididuze(V3.9)" << "版本3.9" << TFrmAbout::kBaseWidth;
+    QTest::newRow("en") << false << "About" << "Zeze zivovuv Irir Oraduvez Eziriv(V3.9)" << "Version 3.9"
+                        << TFrmAbout::kBaseWidth + 50;
+}
+
+void TestUiParts::aboutBox()
+{
+    QFETCH(bool, chinese);
+    TFrmAbout about(chinese);
+    QTEST(about.windowTitle(), "caption");
+    QTEST(about.lblTitle->text(), "title");
+    QTEST(about.lblVersion->text(), "version");
+    QCOMPARE(about.lblDate->text(), QString("2018-12-03"));
+    QTEST(about.width(), "width");
+    if (!chinese)
+        QCOMPARE(about.lblTitle->font().pointSize(), 8);
+}
+
+QTEST_MAIN(TestUiParts)
+#include "tst_uiparts.moc"
