@@ -12,12 +12,33 @@ TThreadSeries::~TThreadSeries() { Stop(); }
 
 void TThreadSeries::Start() { start(QThread::LowestPriority); }
 
+void TThreadSeries::RequestPass()
+{
+    SeriesRequest = true;
+    wake();
+}
+
 bool TThreadSeries::Stop(int timeoutMs)
 {
     if (!isRunning())
         return true;
     requestInterruption();
+    wake();
     return wait(QDeadlineTimer(timeoutMs));
+}
+
+void TThreadSeries::wake()
+{
+    // Taking the lock orders the flag change before the sleeper's check.
+    { std::lock_guard lock(m_mutex); }
+    m_wakeUp.notify_all();
+}
+
+void TThreadSeries::sleepUnlessWoken(int ms)
+{
+    std::unique_lock lock(m_mutex);
+    m_wakeUp.wait_for(lock, std::chrono::milliseconds(ms),
+                      [this] { return SeriesRequest.load() || m_buildDone.load() || isInterruptionRequested(); });
 }
 
 void TThreadSeries::run()
@@ -43,13 +64,16 @@ void TThreadSeries::run()
                             qWarning("chart build failed: %s", e.what());
                         }
                         m_buildDone = true;
+                        wake();
                     },
                     Qt::QueuedConnection);
                 while (!m_buildDone.load() && !isInterruptionRequested())
-                    msleep(1);
+                    sleepUnlessWoken(kPollMs);
             }
             SeriesRequest = false;
+            emit passFinished();
+            m_buildDone = false;
         }
-        msleep(kPollMs);
+        sleepUnlessWoken(kPollMs);
     }
 }

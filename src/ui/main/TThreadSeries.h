@@ -5,7 +5,9 @@
 // flag. Runs at the lowest priority from window creation to window close.
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include <QThread>
 
@@ -22,6 +24,9 @@ public:
     // and the chart build are complete.
     std::atomic<bool> SeriesRequest{false};
 
+    // Sets SeriesRequest and wakes the worker at once instead of at its next poll.
+    void RequestPass();
+
     // Starts at the lowest priority.
     void Start();
     // Asks the loop to end and waits up to `timeoutMs`; true when it ended.
@@ -29,10 +34,20 @@ public:
 
     static constexpr int kPollMs = 10;
 
+signals:
+    // Emitted by the worker right after it cleared SeriesRequest (queued to the interface).
+    void passFinished();
+
 protected:
     void run() override;
 
 private:
+    // Sleeps up to `ms` or until woken by RequestPass, the chart build or Stop.
+    void sleepUnlessWoken(int ms);
+    void wake();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wakeUp;
     std::function<bool()> m_workerPass;
     std::function<void()> m_chartBuild;
     std::atomic<bool> m_buildDone{false};

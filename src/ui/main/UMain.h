@@ -173,6 +173,7 @@ private:
     void ActKeyBoardExecute();
     void ActExitExecute();
     void tmrRefreshTimer();
+    void waitForWorker(int ms);
     void restoreRefreshTimer();
     void btnRefreshClick();
 

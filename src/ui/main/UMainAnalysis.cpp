@@ -9,7 +9,9 @@
 #include "UTitlePanel.h"
 #include "SampleAccess.h"
 
+#include <QEventLoop>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -39,6 +41,16 @@ void TFrmMain::FullAnalysis()
     ShowTitle();
 }
 
+// One wait step of RunAnalysis: like Delay, but it ends as soon as the worker is done.
+void TFrmMain::waitForWorker(int ms)
+{
+    QEventLoop loop;
+    connect(ThreadSeries, &TThreadSeries::passFinished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    if (ThreadSeries->SeriesRequest.load())
+        loop.exec();
+}
+
 void TFrmMain::RunAnalysis()
 {
     if (m_analysisRunning)
@@ -63,7 +75,7 @@ void TFrmMain::RunAnalysis()
 
     // The worker clears the flag once the filter and the chart build are done; the chart
     // build itself runs here, inside Delay.
-    ThreadSeries->SeriesRequest = true;
+    ThreadSeries->RequestPass();
     int count = 1;
     int process = 1;
     while (ThreadSeries->SeriesRequest.load()) {
@@ -75,7 +87,7 @@ void TFrmMain::RunAnalysis()
             dlg->SetPosition(count, process);
             dlg->Refresh();
         }
-        Delay(kWaitStepMs);
+        waitForWorker(kWaitStepMs);
     }
     m_analysis->FinishWorkerPass();
     if (dlg) {
