@@ -1,16 +1,20 @@
-// Pictures of the main window for review: a synthetic test opened from a file, both pages,
-// in the language of the argument. Usage: ui_snapshots <out-dir> [en] [bar]
+// Pictures of the main window for review: a test opened from a file (a synthetic one unless
+// --file names one), both pages, in Chinese or English, line or bar style, optionally with
+// two cursors placed and zoomed in.
+// Usage: ui_snapshots <out-dir> [en] [bar] [--file test.vud] [--cursors] [--zoom]
 #include <cstdlib>
 #include <filesystem>
 
 #include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
 
 #include "../../tests/ui/SyntheticTest.h"
 #include "TextCodec.h"
 #include "UDataCenter.h"
+#include "MyChart.h"
 #include "UMain.h"
 
 namespace fs = std::filesystem;
@@ -20,8 +24,17 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     const fs::path out = argv[1];
-    const bool english = argc > 2 && std::string(argv[2]) == "en";
-    const bool bars = argc > 3 && std::string(argv[3]) == "bar";
+    bool english = false, bars = false, cursors = false, zoom = false;
+    std::string given;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        english |= a == "en";
+        bars |= a == "bar";
+        cursors |= a == "--cursors";
+        zoom |= a == "--zoom";
+        if (a == "--file" && i + 1 < argc)
+            given = fs::absolute(argv[++i]).string();
+    }
     const fs::path home = fs::temp_directory_path() / "vud-snapshots";
     fs::remove_all(home);
     fs::create_directories(home);
@@ -54,8 +67,8 @@ int main(int argc, char** argv)
     source.TestTitle.iTestH = 9;
     source.TestTitle.iTestN = 5;
     source.TestTitle.iTestS = 7;
-    const std::string file = (home / "close-test.vud").string();
-    if (!WriteTestFile(source, file))
+    const std::string file = given.empty() ? (home / "close-test.vud").string() : given;
+    if (given.empty() && !WriteTestFile(source, file))
         return 3;
 
     // Any message box that shows up is answered, so the run never hangs.
@@ -69,11 +82,31 @@ int main(int argc, char** argv)
 
     MeasurementModel model;
     TFrmMain window(model);
-    window.resize(1280, 800);
+    window.resize(1600, 900);
     window.show();
-    window.OpenTestFile(file, true);
+    if (!window.OpenTestFile(file, true))
+        return 4;
     QApplication::processEvents();
-    const QString suffix = QString(english ? "en" : "zh") + (bars ? "-bar" : "");
+    MyChart* chart = window.MyChart;
+    const QRect plot = chart->plotRect();
+    auto click = [chart](QPoint at) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, chart->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(chart, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, chart->mapToGlobal(at), Qt::LeftButton, {}, {});
+        QApplication::sendEvent(chart, &release);
+    };
+    if (zoom)
+        chart->zoomTo(chart->bottomMax() * 0.10, chart->bottomMax() * 0.22, 0, 24);
+    if (cursors) {
+        click(QPoint(plot.left() + plot.width() * 35 / 100, plot.center().y()));
+        click(QPoint(plot.left() + plot.width() * 62 / 100, plot.center().y()));
+        QMouseEvent move(QEvent::MouseMove, QPointF(plot.left() + plot.width() / 2, plot.center().y()),
+                         chart->mapToGlobal(plot.center()), Qt::NoButton, {}, {});
+        QApplication::sendEvent(chart, &move);
+    }
+    QApplication::processEvents();
+    const QString suffix = QString(english ? "en" : "zh") + (bars ? "-bar" : "") + (zoom ? "-zoom" : "") +
+                           (cursors ? "-cursors" : "");
     fs::create_directories(out);
     window.grab().save(QString::fromStdString((out / ("chart-" + suffix.toStdString() + ".png")).string()));
     window.ActDataTable->trigger();
