@@ -54,6 +54,9 @@ private slots:
     void userEditStaysUntilNextAnalysis();
     void threePhaseTable();
     void closeAsksForUnsavedDataAndSavesState();
+    void geometryRestore_data();
+    void geometryRestore();
+    void viewAndToggleCommands();
 
 private:
     std::string writeTestFile(const std::string& name, const SyntheticSpec& spec = {});
@@ -103,7 +106,8 @@ void TestMainWindow::startState()
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
     QVERIFY(!w->ActPageSet->isVisible());
     QVERIFY(w->ActTest->isEnabled());
-    QVERIFY(!w->ActUserInfo->isEnabled());
+    QVERIFY(w->ActUserInfo->isEnabled());  // the menu item works, the tool button is disabled
+    QVERIFY(!w->ToolBar1->findChild<QWidget*>("TBset")->isEnabled());
     QVERIFY(!w->MMvoltageverify->isEnabled());  // the default transport is USB
     QCOMPARE(w->NanBook->currentWidget(), w->pPara);
     QVERIFY(w->ActPara->isChecked() && !w->ActDataTable->isChecked());
@@ -381,6 +385,61 @@ void TestMainWindow::closeAsksForUnsavedDataAndSavesState()
     QCOMPARE(back.red, 33);
     QCOMPARE(back.save, 1);
     QVERIFY(back.width >= 800);
+}
+
+void TestMainWindow::geometryRestore_data()
+{
+    QTest::addColumn<int>("save");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("kept") << 1 << QSize(1000, 700);
+    QTest::newRow("not kept") << 0 << QSize();
+}
+
+void TestMainWindow::geometryRestore()
+{
+    QFETCH(int, save);
+    QFETCH(QSize, expected);
+    std::ofstream(m_home / "Vud.ini", std::ios::binary)
+        << "[Screen]\r\nsave=" << save << "\r\nleft=40\r\ntop=30\r\nwidth=1000\r\nheight=700\r\n";
+    MeasurementModel m;
+    auto w = makeWindow(m);
+    if (expected.isValid())  // never beyond the screen
+        QCOMPARE(w->size(), expected.boundedTo(w->maximumSize()));
+    else
+        QVERIFY(w->size() != QSize(1000, 700));
+    // A saved size below the limits never makes the window smaller than 800 x 600.
+    std::ofstream(m_home / "Vud.ini", std::ios::binary) << "[Screen]\r\nsave=1\r\nwidth=300\r\nheight=200\r\n";
+    MeasurementModel small;
+    auto w2 = makeWindow(small);
+    QVERIFY(w2->width() >= 800 && w2->height() >= 600);
+}
+
+void TestMainWindow::viewAndToggleCommands()
+{
+    MeasurementModel m;
+    auto w = makeWindow(m);
+    // Soft keyboard: the choice toggles and stays shown on its button.
+    QVERIFY(!m.gbSoftKeyboard);
+    w->ActKeyBoard->trigger();
+    QVERIFY(m.gbSoftKeyboard && w->ActKeyBoard->isChecked());
+    w->ActKeyBoard->trigger();
+    QVERIFY(!m.gbSoftKeyboard && !w->ActKeyBoard->isChecked());
+    // Grid lines of the chart follow the grid command, its button down while shown.
+    QVERIFY(w->MyChart->gridVisible() && w->ActCoordinate->isChecked());
+    w->ActCoordinate->trigger();
+    QVERIFY(!w->MyChart->gridVisible() && !w->ActCoordinate->isChecked());
+    // Chart style without data changes only the setting.
+    w->Actzhu->trigger();
+    QVERIFY(m.gZhuXin && w->MMchart1->isChecked() && !w->MMchart2->isChecked());
+    w->ActXianxin->trigger();
+    QVERIFY(!m.gZhuXin && w->MMchart2->isChecked());
+    // A refused style command leaves both the setting and the checked item alone.
+    m.gbRefreshing = true;
+    ModalHelper modal;
+    modal.thenButton(QMessageBox::Ok);
+    w->Actzhu->trigger();
+    QVERIFY(!m.gZhuXin && w->MMchart2->isChecked() && !w->MMchart1->isChecked());
+    QCOMPARE(modal.messages, QStringList({"正在刷新断点,请重试！"}));
 }
 
 QTEST_MAIN(TestMainWindow)

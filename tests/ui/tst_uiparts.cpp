@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "DesktopServices.h"
 #include "TThreadSeries.h"
 #include "UDataCenter.h"
 #include "UDlgAbout.h"
@@ -28,6 +29,8 @@ private slots:
     void gridLayoutAndEditing_data();
     void gridLayoutAndEditing();
     void gridColumnsShareWidth();
+    void gridDrawsFixedRaisedAndSelectedHighlighted();
+    void calculatorLookup();
     void otherSettingsWritesFlag();
     void aboutBox_data();
     void aboutBox();
@@ -189,6 +192,46 @@ void TestUiParts::gridColumnsShareWidth()
     grid.ShareColumns(810);
     for (int c = 0; c < 8; ++c)
         QCOMPARE(grid.columnWidth(c), 100);
+}
+
+void TestUiParts::gridDrawsFixedRaisedAndSelectedHighlighted()
+{
+    TResultGrid grid("SGData");
+    grid.resize(610, 400);
+    grid.Layout(6, 4, {});
+    grid.show();
+    grid.setFocus();
+    grid.setCurrentCell(2, 2);
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    const QImage img = grid.viewport()->grab().toImage();
+    const auto centre = [&](int row, int column) {
+        const QRect r = grid.visualRect(grid.model()->index(row, column));
+        return img.pixelColor(r.left() + 4, r.center().y());
+    };
+    const QColor silver(192, 192, 192);
+    QCOMPARE(centre(0, 3), silver);  // header
+    QCOMPARE(centre(5, 0), silver);  // channel name
+    QCOMPARE(centre(5, 4), silver);  // the label column of close and open tests
+    QCOMPARE(centre(5, 3), grid.palette().color(QPalette::Base));
+    QCOMPARE(centre(2, 2), grid.palette().color(QPalette::Active, QPalette::Highlight));
+    // Raised: white along the top edge of a fixed cell.
+    const QRect head = grid.visualRect(grid.model()->index(0, 2));
+    QCOMPARE(img.pixelColor(head.center().x(), head.top()), QColor(Qt::white));
+}
+
+void TestUiParts::calculatorLookup()
+{
+    QTemporaryDir dir;
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", dir.path().toUtf8());
+    QCOMPARE(FindCalculator(), QString());
+    QFile fake(dir.path() + "/xcalc");
+    QVERIFY(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\n");
+    fake.close();
+    fake.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    QCOMPARE(FindCalculator(), dir.path() + "/xcalc");
+    qputenv("PATH", oldPath);
 }
 
 void TestUiParts::otherSettingsWritesFlag()

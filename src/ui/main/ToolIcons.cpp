@@ -149,3 +149,25 @@ QIcon ToolIcon(const QString& kind)
     }
     return icon;
 }
+
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / 48.0, size / 48.0);
+        p.setBrush(QColor(0, 90, 170));
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(2, 2, 44, 44, 8, 8);
+        p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(10, 34, 20, 34);
+        p.drawLine(20, 34, 34, 16);
+        p.drawLine(30, 34, 38, 34);
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}

@@ -7,3 +7,6 @@
 // `kind`: "new", "open", "save", "preview", "print", "user", "test", "chart", "table",
 // "grid", "calculator", "keyboard". An unknown kind gives an empty icon.
 QIcon ToolIcon(const QString& kind);
+
+// The program's own picture (window, about box): a breaker contact on blue.
+QIcon ProgramIcon();

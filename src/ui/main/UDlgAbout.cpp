@@ -2,29 +2,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QPixmap breakerIcon()
-{
-    QPixmap pm(48, 48);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0, 90, 170));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(2, 2, 44, 44, 8, 8);
-    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(10, 34, 20, 34);
-    p.drawLine(20, 34, 34, 16);
-    p.drawLine(30, 34, 38, 34);
-    return pm;
-}
-
-}  // namespace
+#include "ToolIcons.h"
 
 TFrmAbout::TFrmAbout(bool chinese, QWidget* parent) : QDialog(parent)
 {
@@ -33,7 +14,7 @@ TFrmAbout::TFrmAbout(bool chinese, QWidget* parent) : QDialog(parent)
 
     auto* icon = new QLabel(this);
     icon->setObjectName("ProgramIcon");
-    icon->setPixmap(breakerIcon());
+    icon->setPixmap(ProgramIcon().pixmap(48, 48));
     lblTitle = new QLabel(QString::fromUtf8(chinese ? "zedididuze(V3.9)" : "Zeze zivovuv Irir Oraduvez Eziriv(V3.9)"), this);
     lblTitle->setObjectName("ProductName");
     QFont titleFont = lblTitle->font();

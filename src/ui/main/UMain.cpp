@@ -192,7 +192,6 @@ void TFrmMain::createActions()
         *pages[page].action = a;
         connect(a, &QAction::triggered, this, [this, a, page] { SettingsAction(a, page); });
     }
-    ActUserInfo->setEnabled(false);  // designed disabled; the tool button shares it
 
     ActTest = make("ActTest", "测试...", none);
     ActTest->setEnabled(false);  // enabled at the end of start-up
@@ -333,6 +332,13 @@ void TFrmMain::createToolBar()
     ToolBar1->toggleViewAction()->setVisible(false);
     setContextMenuPolicy(Qt::NoContextMenu);
 
+    // The user-information button is designed disabled while its menu item works, so it
+    // carries an action of its own that stays disabled.
+    TBsetAction = new QAction(ActUserInfo->text(), this);
+    TBsetAction->setObjectName("TBsetAction");
+    TBsetAction->setEnabled(false);
+    connect(TBsetAction, &QAction::triggered, ActUserInfo, &QAction::trigger);
+
     struct Button {
         const char* name;
         QAction* action;
@@ -342,7 +348,7 @@ void TFrmMain::createToolBar()
     const Button buttons[] = {
         {"tbnew", ActNew, "new", "新建"},         {"tbopen", ActOpen, "open", "打开"},
         {"tbsave", ActSave, "save", "保存"},      {"tbpreview", ActPrintView, "preview", "预览"},
-        {"TbPrint", ActPrint, "print", "打印"},   {"TBset", ActUserInfo, "user", "用户信息"},
+        {"TbPrint", ActPrint, "print", "打印"},   {"TBset", TBsetAction, "user", "用户信息"},
         {"tbTest", ActTest, "test", "测试"},      {"TBpara", ActPara, "chart", "波形图"},
         {"TBDataTable", ActDataTable, "table", "数据表"}, {"TBCoor", ActCoordinate, "grid", "栅格线"},
         {"tbCali", ActCalculate, "calculator", "计算器"}, {"TBKeyBoard", ActKeyBoard, "keyboard", "软键盘"},

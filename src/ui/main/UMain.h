@@ -116,6 +116,7 @@ public:
             *MMchart2 = nullptr, *MMvoltageverify = nullptr, *MTest = nullptr, *MSave = nullptr,
             *MSaveAs = nullptr, *MPageSet = nullptr, *MPrintView = nullptr, *MPrint = nullptr;
     QAction* CheckedChartItem = nullptr;
+    QAction* TBsetAction = nullptr;  // behind the tool button TBset
 
     QToolBar* ToolBar1 = nullptr;
     TStatusPanel* StatusBar1 = nullptr;

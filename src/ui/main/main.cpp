@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "MainRules.h"
+#include "ToolIcons.h"
 #include "UMain.h"
 
 int main(int argc, char** argv)
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
     QGuiApplication::setDesktopFileName("kmzaradadizu");
+    QApplication::setWindowIcon(ProgramIcon());
 
     TFrmMain window(theModel());
     window.show();
