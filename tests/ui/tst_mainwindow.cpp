@@ -53,6 +53,7 @@ private slots:
     void saveInFreshFolderAndConfirmReplace();
     void userEditStaysUntilNextAnalysis();
     void threePhaseTable();
+    void chartRebuildReusesWorkerPass();
     void closeAsksForUnsavedDataAndSavesState();
     void geometryRestore_data();
     void geometryRestore();
@@ -342,6 +343,22 @@ void TestMainWindow::userEditStaysUntilNextAnalysis()
     QVERIFY(w->OpenTestFile(path, true));
     QCOMPARE(w->SGData->Cell(2, 1), computed);
     QCOMPARE(w->SGData->Cell(6, 5), summary);
+}
+
+void TestMainWindow::chartRebuildReusesWorkerPass()
+{
+    const std::string path = writeTestFile("reuse.vud");
+    MeasurementModel m;
+    auto w = makeWindow(m);
+    QVERIFY(w->OpenTestFile(path, true));
+    const auto* filtered = m.Raw.FilteredCurrent.data();
+    QVERIFY(filtered);
+    w->Actzhu->trigger();  // chart only: the filter is not run again
+    QCOMPARE(m.Raw.FilteredCurrent.data(), filtered);
+    w->ResetWorkerBlock();  // as a resolution change does
+    w->ActXianxin->trigger();
+    QVERIFY(m.Raw.FilteredCurrent.data() != filtered);
+    QVERIFY(!m.Raw.FilteredCurrent.empty());
 }
 
 void TestMainWindow::threePhaseTable()

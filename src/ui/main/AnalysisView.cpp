@@ -91,10 +91,14 @@ void AnalysisView::ChartBuild()
 
 void AnalysisView::FinishWorkerPass()
 {
-    if (m_outcomePending) {
-        ApplyWorkerPass(m_model, m_state.results, std::move(m_outcome));
-        m_outcomePending = false;
-    }
+    if (!m_outcomePending)
+        return;
+    const bool failed = !m_outcome.ok;
+    ApplyWorkerPass(m_model, m_state.results, std::move(m_outcome));
+    m_outcomePending = false;
+    // A failed pass leaves an empty chart, never the traces of an earlier one.
+    if (failed && m_chart.clear)
+        m_chart.clear();
 }
 
 void AnalysisView::ShowTitle()

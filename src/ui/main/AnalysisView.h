@@ -52,6 +52,8 @@ public:
     // After the wait: a failed pass still empties FilteredCurrent.
     void FinishWorkerPass();
     void ShowTitle();
+    // Zeroes the worker block (AnalysisDone false): the next pass filters again.
+    void ZeroWorkerBlock() { m_state.results.worker() = WorkerBlock{}; }
 
     const AnalysisState& State() const { return m_state; }
 

@@ -71,6 +71,9 @@ public:
     void RunAnalysis();
     void ShowTitle();
     void FullAnalysis();
+    // The time-resolution choice of the settings dialog calls this: the filtered current
+    // and the extremes no longer match the views, so the next pass runs again.
+    void ResetWorkerBlock();
     // True while RunAnalysis waits for the worker.
     bool AnalysisRunning() const { return m_analysisRunning; }
 

@@ -26,6 +26,12 @@ void TFrmMain::ClearAnalysis()
     m_analysis->Clear();
 }
 
+void TFrmMain::ResetWorkerBlock()
+{
+    if (!m_analysisRunning)
+        m_analysis->ZeroWorkerBlock();
+}
+
 void TFrmMain::RefreshResults()
 {
     m_analysis->LayoutTables();
