@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -18,10 +19,10 @@ class ModalHelper : public QObject {
 public:
     using Answer = std::function<void(QWidget*)>;
 
-    ModalHelper()
+    explicit ModalHelper(int pollMs = 15)
     {
         connect(&m_timer, &QTimer::timeout, this, &ModalHelper::poll);
-        m_timer.start(15);
+        m_timer.start(pollMs);
     }
 
     // Queues an answer for the next modal dialog that appears.
@@ -58,6 +59,7 @@ public:
 
     QStringList messages;    // texts of every message box seen
     QStringList dialogKinds; // class names of every modal seen
+    QStringList progressTips; // tip texts of the progress dialogs seen
     int pending() const { return static_cast<int>(m_answers.size()); }
 
 private:
@@ -72,6 +74,10 @@ private:
             qDebug() << "modal" << w->metaObject()->className() << w->windowTitle();
         if (auto* box = qobject_cast<QMessageBox*>(w))
             messages << box->text();
+        if (auto* tip = w->findChild<QLabel*>("lblTip"); tip && w->inherits("TFrmProcess")) {
+            progressTips << tip->text();
+            return;  // progress dialogs close themselves
+        }
         if (m_answers.empty()) {
             // Unplanned: close it so the test fails on its checks instead of hanging.
             QTimer::singleShot(0, this, [target = QPointer<QWidget>(w)] {

@@ -153,6 +153,7 @@ void TestMainWindow::openShowsTestAndTables()
     for (int row = 1; row <= 12; ++row)
         QVERIFY2(!w->SGData->Cell(row, 1).isEmpty(), qPrintable(QString::number(row)));
     QCOMPARE(w->SGData->Cell(9, 4), QString("过冲行程"));
+    QCOMPARE(w->VisibleGrid(), w->SGData);
     QCOMPARE(w->paneltitle->fields[0]->text(), QString("ZN63-12 型"));
     QCOMPARE(w->paneltitle->fields[3]->text(), QString("2019-06-03"));
     QCOMPARE(w->MyChart->bottomTitle(), QString("T(0.1ms)"));
@@ -372,6 +373,7 @@ void TestMainWindow::threePhaseTable()
     QVERIFY(w->OpenTestFile(path, true));
     QVERIFY(w->sgData1->isVisibleTo(w->pDataTable));
     QVERIFY(!w->SGData->isVisibleTo(w->pDataTable));
+    QCOMPARE(w->VisibleGrid(), w->sgData1);
     QCOMPARE(w->sgData1->columnCount(), 4);
     QCOMPARE(w->sgData1->Cell(0, 1), QString("A 相"));
     QVERIFY(!w->sgData1->Cell(1, 1).isEmpty());

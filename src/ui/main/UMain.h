@@ -137,6 +137,8 @@ public:
     TResultGrid* sgData1 = nullptr;
     QWidget* panelGrid1 = nullptr;  // sgData1 with its panel
     TTitlePanel* paneltitle = nullptr;
+    // The results grid the page shows (sgData1 for three-phase tests), as printed and exported.
+    TResultGrid* VisibleGrid() const;
     QTimer* tmrRefresh = nullptr;
     TThreadSeries* ThreadSeries = nullptr;
 

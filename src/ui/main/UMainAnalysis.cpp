@@ -26,6 +26,11 @@ void TFrmMain::ClearAnalysis()
     m_analysis->Clear();
 }
 
+TResultGrid* TFrmMain::VisibleGrid() const
+{
+    return m_analysis->State().tables.threePhaseVisible ? sgData1 : SGData;
+}
+
 void TFrmMain::ResetWorkerBlock()
 {
     if (!m_analysisRunning)
