@@ -1,14 +1,49 @@
 // kmzaradadizu: the desktop program of the circuit-breaker test instrument.
+#include <exception>
+#include <new>
+
 #include <QApplication>
 #include <QFileInfo>
+#include <QMessageBox>
 
 #include "MainRules.h"
 #include "ToolIcons.h"
 #include "UMain.h"
 
+namespace {
+
+// An error no command handles ends in the program's own error box instead of ending the
+// program (and the test in memory with it).
+class TApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::bad_alloc&) {
+            report(pick(theModel(), "系统可用内存不够！", "System memory is not enough!"));
+        } catch (const std::exception& e) {
+            report(e.what());
+        } catch (...) {
+            report(pick(theModel(), "未知错误", "Unknown error"));
+        }
+        return false;
+    }
+
+private:
+    void report(const char* text)
+    {
+        QMessageBox::critical(activeWindow(), QString::fromStdString(theModel().strMsgCaption), QString::fromUtf8(text));
+    }
+};
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
     QGuiApplication::setDesktopFileName("kmzaradadizu");
     QApplication::setWindowIcon(ProgramIcon());
