@@ -500,8 +500,14 @@ void TFrmMain::applySizeLimits()
 void TFrmMain::restoreGeometryFromSettings()
 {
     const MeasurementModel& m = m_model;
-    if (m.save != 1)
+    if (m.save != 1) {
+        // Designed placement: roomy for the chart, never beyond the screen.
+        QSize size(1280, 800);
+        if (const QScreen* s = screen())
+            size = size.boundedTo(s->availableSize() * 0.92);
+        resize(size.expandedTo(QSize(kMinWidth, kMinHeight)));
         return;
+    }
     resize(std::max(m.width, kMinWidth), std::max(m.height, kMinHeight));
     move(m.left, m.top);
 }
