@@ -3,7 +3,9 @@
 #include <atomic>
 #include <fstream>
 
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
@@ -15,6 +17,7 @@
 #include "UDataCenter.h"
 #include "UDlgAbout.h"
 #include "UDlgOtherSetting.h"
+#include "UDlgSetEntry.h"
 #include "UDlgProcess.h"
 #include "UResultGrid.h"
 
@@ -32,6 +35,8 @@ private slots:
     void gridDrawsFixedRaisedAndSelectedHighlighted();
     void calculatorLookup();
     void otherSettingsWritesFlag();
+    void channelCapacity_data();
+    void channelCapacity();
     void aboutBox_data();
     void aboutBox();
 };
@@ -258,6 +263,34 @@ void TestUiParts::otherSettingsWritesFlag()
     english.cbSaveStatus->setChecked(true);
     english.close();  // closing by the window frame writes too
     QCOMPARE(ReadSaveFlag(ini), 1);
+}
+
+void TestUiParts::channelCapacity_data()
+{
+    QTest::addColumn<int>("initial");
+    QTest::addColumn<int>("click");  // item index, -1 none
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("result");
+    QTest::newRow("12 preselected, OK") << 3 << -1 << true << 3;
+    QTest::newRow("choose 6, OK") << 3 << 1 << true << 2;
+    QTest::newRow("choose 3, cancel keeps") << 2 << 0 << false << 2;
+    QTest::newRow("nothing preselected, choose 12") << 0 << 2 << true << 3;
+}
+
+void TestUiParts::channelCapacity()
+{
+    QFETCH(int, initial);
+    QFETCH(int, click);
+    QFETCH(bool, ok);
+    TFrmSetEntry dlg(static_cast<std::uint8_t>(initial), true);
+    QCOMPARE(dlg.windowTitle(), QString("断口数设置"));
+    QCOMPARE(dlg.RGEntry->title(), QString("断口数(个)"));
+    QCOMPARE(dlg.entryItems->checkedId(), initial - 1);
+    if (click >= 0)
+        dlg.entryItems->button(click)->click();
+    (ok ? dlg.BtnOK : dlg.BtnCancel)->click();
+    QTEST(int(dlg.Capacity()), "result");
+    QCOMPARE(TFrmSetEntry(1, false).windowTitle(), QString("Channels set"));
 }
 
 void TestUiParts::aboutBox_data()

@@ -212,7 +212,7 @@ void TFrmMain::createActions()
     ActPrintAdjust = make("ActPrintAdjust", "曲线图背景色(&A)...", F(&TFrmMain::ActPrintAdjustExecute));
     ActPassword = make("ActPassword", "密码保护(&P)...", none);
     actOtherSetting = make("actOtherSetting", "其它设置", F(&TFrmMain::ShowOtherSettings));
-    ActSystemEntry = make("ActSystemEntry", "", none);
+    ActSystemEntry = make("ActSystemEntry", "", F(&TFrmMain::ActSystemEntryExecute));
 
     Actzhu = make("Actzhu", "柱形线", none);
     ActXianxin = make("ActXianxin", "线形线", none);

@@ -93,6 +93,8 @@ public:
     bool UploadRecord(int record);
     // Test-settings dialog hook (UMainLink.cpp): shows the dialog on `page`; true on OK.
     bool ShowSetParam(int page);
+    // Unlock dialog hook (UMainLink.cpp): true when the operator may pass.
+    bool Unlock();
 
     // Message box with strMsgCaption and the text of the current language.
     QMessageBox::StandardButton ShowMessage(QMessageBox::Icon icon, const char* zh, const char* en,
@@ -178,6 +180,7 @@ private:
     void ActCalculateExecute();
     void ActKeyBoardExecute();
     void ActExitExecute();
+    void ActSystemEntryExecute();
     void tmrRefreshTimer();
     void waitForWorker(int ms);
     void restoreRefreshTimer();

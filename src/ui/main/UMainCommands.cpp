@@ -12,6 +12,7 @@
 #include "UDataCenter.h"
 #include "UDlgAbout.h"
 #include "UDlgOtherSetting.h"
+#include "UDlgSetEntry.h"
 #include "UMain.h"
 #include "MyChart.h"
 #include "UResultGrid.h"
@@ -89,6 +90,15 @@ void TFrmMain::ActUpTestRecordExecute()
         RefreshResults();
         // The record dialog of the instrument utilities follows here when it lands.
     });
+}
+
+void TFrmMain::ActSystemEntryExecute()
+{
+    if (!Unlock())
+        return;
+    TFrmSetEntry dlg(m_model.gbSystemEntryNum, m_model.gbChinese, this);
+    if (dlg.exec() == QDialog::Accepted)
+        m_model.gbSystemEntryNum = dlg.Capacity();
 }
 
 void TFrmMain::ShowOtherSettings()

@@ -129,3 +129,7 @@ bool TFrmMain::ShowSetParam(int page)
     Q_UNUSED(page);
     return false;
 }
+
+// The unlock dialog of the access lock; until it lands nobody passes, so the channel
+// capacity stays as loaded.
+bool TFrmMain::Unlock() { return false; }
