@@ -102,6 +102,7 @@ int main(int argc, char** argv)
     fs::create_directories(home);
     setenv("VUD_HOME", home.c_str(), 1);
     setenv("SELVANE_CONFIG", (home / "Selvane.conf").c_str(), 1);
+    setenv("KM4710_SOCKET", (home / "no-instrument.sock").c_str(), 1);
     if (!getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);

@@ -40,6 +40,7 @@ int main(int argc, char** argv)
     fs::create_directories(home);
     setenv("VUD_HOME", home.c_str(), 1);
     setenv("SELVANE_CONFIG", (home / "Selvane.conf").c_str(), 1);
+    setenv("KM4710_SOCKET", (home / "no-instrument.sock").c_str(), 1);
     {
         FILE* ini = std::fopen((home / "Vud.ini").c_str(), "wb");
         std::fprintf(ini, "[Common]\r\ngbChinese=%d\r\ngZhuXin=%d\r\ngbCommMode=1\r\n", english ? 0 : 1, bars ? 1 : 0);

@@ -71,6 +71,8 @@ void TestMainWindow::initTestCase()
     m_home = m_dir.path().toStdString();
     qputenv("VUD_HOME", m_dir.path().toUtf8());
     qputenv("SELVANE_CONFIG", (m_dir.path() + "/Selvane.conf").toUtf8());
+    // No instrument here, even when a simulator of another test listens on the default socket.
+    qputenv("KM4710_SOCKET", (m_dir.path() + "/no-instrument.sock").toUtf8());
     QCOMPARE(programDir(), m_home.string() + "/");
 }
 
