@@ -395,6 +395,12 @@ void TestMainWindow::closeAsksForUnsavedDataAndSavesState()
     m.gbHaveData = true;
     m.gbSaved = false;
     ModalHelper modal;
+    // Yes, then cancelling the save dialog: the window stays with the data.
+    modal.thenButton(QMessageBox::Yes);
+    modal.thenReject();
+    QVERIFY(!w->close());
+    QVERIFY(alive && m.gbHaveData);
+    modal.messages.clear();
     modal.thenButton(QMessageBox::No);
     QVERIFY(w->close());
     // The question comes first, before the closing handshake (which fails here).

@@ -575,8 +575,12 @@ void TFrmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // Unsaved recordings are not dropped silently.
-    AskToSave();
+    // Unsaved recordings are not dropped silently; an operator who wanted them saved and
+    // did not get a file keeps the window.
+    if (!AskToSave()) {
+        event->ignore();
+        return;
+    }
     m_closing = true;
     tmrRefresh->stop();
     LinkClosingHandshake();

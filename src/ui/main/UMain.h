@@ -58,8 +58,9 @@ public:
     // File commands. OpenTestFile reads `path` as the open dialog or a recent-file item
     // would (addToRecent: the open dialog's way). Returns true on success.
     bool OpenTestFile(const std::string& path, bool addToRecent);
-    // Asks whether to save unsaved data first (Yes runs Save).
-    void AskToSave();
+    // Asks whether to save unsaved data first (Yes runs Save). False only when the operator
+    // chose Yes and the data did not reach a file (dialog cancelled or save failed).
+    bool AskToSave();
     // Save and save-as with their dialogs; false when cancelled or failed.
     bool SaveTest(bool saveAs);
     const std::vector<std::string>& RecentFiles() const { return m_recentFiles; }

@@ -31,13 +31,14 @@ void TFrmMain::afterFileCommand()
     update();
 }
 
-void TFrmMain::AskToSave()
+bool TFrmMain::AskToSave()
 {
     if (!m_model.gbHaveData || m_model.gbSaved)
-        return;
+        return true;
     if (ShowMessage(QMessageBox::Information, "要保存当前的测试数据吗？", "Do you want to save data?",
                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-        SaveTest(false);
+        return SaveTest(false);
+    return true;
 }
 
 void TFrmMain::ActNewExecute()
