@@ -28,7 +28,8 @@ public:
 
     FakeInstrument()
     {
-        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        // Non-blocking, so a reply nobody reads any more cannot hold up the end of a test.
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
         ::grantpt(m_master);
         ::unlockpt(m_master);
         m_path = ::ptsname(m_master);

@@ -219,9 +219,11 @@ TDataTableType uploadSettings(int mode)
 class SerialUpload : public SerialLink {
 protected:
     // A1 and A0 blocks, then the header and the blocks with the given head bytes.
-    void script(int mode, std::vector<std::uint8_t> heads, std::size_t cutStreamAt = SIZE_MAX, bool badA0 = false)
+    void script(int mode, std::vector<std::uint8_t> heads, std::size_t cutStreamAt = SIZE_MAX, bool badA0 = false,
+                int rate = 1)
     {
-        const TDataTableType s = uploadSettings(mode);
+        TDataTableType s = uploadSettings(mode);
+        s.iCaptureRate = static_cast<std::uint8_t>(rate);
         const std::size_t blk = protocol::sampleBlockBytes(s.iM3TestTime, s.iCaptureRate);
         const auto header = protocol::encodeHeaderRecord(s, false);
         Bytes stream(header.begin(), header.end());
@@ -277,6 +279,7 @@ struct BrokenUpload {
     std::vector<std::uint8_t> heads;
     std::size_t cut;
     bool badA0;
+    int rate = 1;
 };
 
 class BrokenSerialUploads : public SerialUpload, public ::testing::WithParamInterface<BrokenUpload> {};
@@ -284,7 +287,7 @@ class BrokenSerialUploads : public SerialUpload, public ::testing::WithParamInte
 TEST_P(BrokenSerialUploads, FailWithTheMessageAndLeaveTheTestAlone)
 {
     const BrokenUpload& c = GetParam();
-    script(c.mode, c.heads, c.cut, c.badA0);
+    script(c.mode, c.heads, c.cut, c.badA0, c.rate);
     model.gbHaveData = true;
     model.gbSaved = true;
     model.TestSettings.iTestMode = 4;
@@ -304,7 +307,9 @@ TEST_P(BrokenSerialUploads, FailWithTheMessageAndLeaveTheTestAlone)
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenSerialUploads,
                          ::testing::Values(BrokenUpload{"DamagedInfoBlock", 2, {1, 3}, SIZE_MAX, true},
                                            BrokenUpload{"DamagedBlockHead", 3, {1, 9, 3}, SIZE_MAX, false},
-                                           BrokenUpload{"StalledStream", 3, {1, 2, 3}, 3000, false}),
+                                           BrokenUpload{"StalledStream", 3, {1, 2, 3}, 3000, false},
+                                           BrokenUpload{"DamagedHeaderMode", 9, {1, 3}, SIZE_MAX, false},
+                                           BrokenUpload{"DamagedHeaderRate", 2, {1, 3}, SIZE_MAX, false, 7}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SerialUpload, SilentInstrumentFailsAtTheInfoBlock)

@@ -46,6 +46,13 @@ ByteBuffer* captureOf(RawCapture& raw, int signal)
     }
 }
 
+// A damaged header must not pass for a recording: the instrument only records modes 1..4
+// at one of its two rates.
+bool plausibleHeader(const TDataTableType& s)
+{
+    return s.iTestMode >= 1 && s.iTestMode <= 4 && s.iCaptureRate <= 1;
+}
+
 std::array<ByteBuffer*, 6> sampleBuffers(RawCapture& raw)
 {
     return {&raw.ViewCurrent, &raw.ViewTravel, &raw.ViewContacts, &raw.CaptureCurrent, &raw.CaptureTravel, &raw.CaptureContacts};
@@ -91,6 +98,7 @@ LinkResult uploadUsb(DeviceLink& link, int record, TFrmProcess* dlg, TDataTableT
     if (call(protocol::getDataUsbFrame(record, 0, 0), reply.data(), replyBytes, dlg, waitMs) != kUsbOk) return failed;
     const auto header = protocol::headerBufferFromUsbReply(reply);
     protocol::DecodeHeader(header, true, settings);
+    if (!plausibleHeader(settings)) return failed;
     showProgress(dlg, count, protocol::kHeaderRecordBytes);
 
     const std::size_t blk = protocol::sampleBlockBytes(settings.iM3TestTime, settings.iCaptureRate);
@@ -167,6 +175,10 @@ LinkResult uploadSerial(DeviceLink& link, int record, TFrmProcess* dlg, TDataTab
         }
         if (!headerTaken && length >= headerBytes) {
             protocol::DecodeHeader(std::span(ex.DataStream.data(), headerBytes), false, settings);
+            if (!plausibleHeader(settings)) {
+                ex.gbWaiting = false;
+                return failed;
+            }
             blk = protocol::sampleBlockBytes(settings.iM3TestTime, settings.iCaptureRate);
             total = protocol::serialUploadBytes(settings.iTestMode, blk);
             headerTaken = true;
