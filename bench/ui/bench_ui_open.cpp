@@ -37,11 +37,11 @@ std::string writeLargest(const fs::path& dir)
 {
     MeasurementModel m;
     LoadSettings(m, (dir / "none.ini").string());
-    SyntheticSpec spec;
-    spec.iTestMode = 3;
-    spec.iCaptureRate = 0;
-    spec.iM3TestTime = 99;
-    FillSyntheticTest(m, spec);
+    SyntheticShape shape;
+    shape.iTestMode = 3;
+    shape.iCaptureRate = 0;
+    shape.iM3TestTime = 99;
+    FillSyntheticTest(m, shape);
     const std::string path = (dir / "largest.vud").string();
     return WriteTestFile(m, path) ? path : std::string{};
 }

@@ -60,7 +60,7 @@ private slots:
     void viewAndToggleCommands();
 
 private:
-    std::string writeTestFile(const std::string& name, const SyntheticSpec& spec = {});
+    std::string writeTestFile(const std::string& name, const SyntheticShape& shape = {});
     fs::path m_home;
     QTemporaryDir m_dir;
 };
@@ -84,11 +84,11 @@ void TestMainWindow::init()
     theModel() = MeasurementModel{};
 }
 
-std::string TestMainWindow::writeTestFile(const std::string& name, const SyntheticSpec& spec)
+std::string TestMainWindow::writeTestFile(const std::string& name, const SyntheticShape& shape)
 {
     MeasurementModel m;
     LoadSettings(m, (m_home / "none.ini").string());
-    FillSyntheticTest(m, spec);
+    FillSyntheticTest(m, shape);
     m.TestTitle.strSetXHGG.assign(utf8ToGbk("ZN63-12 型"));
     m.TestTitle.iSetY = 2019;
     m.TestTitle.iSetM = 6;
@@ -366,9 +366,9 @@ void TestMainWindow::chartRebuildReusesWorkerPass()
 
 void TestMainWindow::threePhaseTable()
 {
-    SyntheticSpec spec;
-    spec.iTestMode = 4;
-    const std::string path = writeTestFile("three.vud", spec);
+    SyntheticShape shape;
+    shape.iTestMode = 4;
+    const std::string path = writeTestFile("three.vud", shape);
     MeasurementModel m;
     auto w = makeWindow(m);
     w->show();
