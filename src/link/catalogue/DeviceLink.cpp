@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 
@@ -31,7 +32,6 @@ DeviceLink::DeviceLink(MeasurementModel& model, const std::string& logDir, QObje
     : QObject(parent), m_model(model), m_log(logDir), m_gate(std::make_shared<DeliveryGate>()),
       m_serial(std::make_unique<TSerialComm>())
 {
-    m_lastBatch.start();
     installReceiveProc();
 }
 
@@ -80,7 +80,6 @@ void DeviceLink::installReceiveProc()
 
 void DeviceLink::dispatchBatch(const QByteArray& batch)
 {
-    m_lastBatch.restart();
     const auto outcome = ReplyDispatcher(m_exchange, reinterpret_cast<const std::uint8_t*>(batch.constData()),
                                          static_cast<std::size_t>(batch.size()), m_model);
     if (outcome == DispatchOutcome::Handshake) emit handshakeReceived();

@@ -8,7 +8,6 @@
 // Everything here except the receive path runs on the interface thread (the thread that
 // created the object); every wait keeps processing events.
 
-#include <QElapsedTimer>
 #include <QObject>
 
 #include <atomic>
@@ -101,9 +100,6 @@ public:
     // between uploads so a large recording is not zeroed and faulted in each time.
     RawCapture& uploadBuffers() { return m_uploadBuffers; }
 
-    // Milliseconds since the last batch was dispatched (serial).
-    qint64 msSinceLastBatch() const { return m_lastBatch.elapsed(); }
-
 signals:
     // A serial handshake reply was stored: the chart's time-axis caption follows it.
     void handshakeReceived();
@@ -124,7 +120,6 @@ private:
     std::unique_ptr<TSerialComm> m_serial;
     QWidget* m_dialogOwner = nullptr;
     bool m_dialogs = false;
-    QElapsedTimer m_lastBatch;
     bool m_usbNoticeGiven = false;
     RawCapture m_uploadBuffers;
 };
