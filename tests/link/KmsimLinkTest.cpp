@@ -188,6 +188,71 @@ TEST(KmsimSerial, SilentInstrumentFailsTheHandshakeOnCancel)
     EXPECT_EQ(k.model.TestSettings.SampleRate, 2);
 }
 
+// Waits, processing events, until the exchange is no longer waiting (or 10 s passed).
+bool awaitVerdict(DeviceLink& link)
+{
+    for (int i = 0; i < 1000 && link.exchange().gbWaiting; ++i) Delay(10);
+    return !link.exchange().gbWaiting;
+}
+
+TEST(KmsimSerial, ReportingCommands)
+{
+    KmsimLink k(fastSetup(), Transport::Serial);
+    DeviceLink& link = *k.link;
+    CommandExchange& ex = link.exchange();
+    std::vector<std::size_t> sizes;
+    QObject::connect(&link, &DeviceLink::batchDispatched, [&] { sizes.push_back(ex.ReplyBuffer.size()); });
+
+    // Voltage calibration: 6-byte reports, then [F4 AA 55].
+    ASSERT_TRUE(instrument::startCalibration(link).ok);
+    ASSERT_TRUE(awaitVerdict(link));
+    EXPECT_TRUE(ex.gbReplyOK);
+    EXPECT_EQ(ex.ReplyBuffer, (Bytes{0xF4, 0xAA, 0x55}));
+    EXPECT_NE(std::find(sizes.begin(), sizes.end(), 6u), sizes.end());
+
+    // Low-voltage action test of a close: supply ramp, a pulse below the pickup voltage,
+    // then one above it that closes all three contacts.
+    TDataTableType& s = k.model.TestSettings;
+    s.iTestMode = 1;
+    s.iOperateMode = 0;
+    s.iDuanKouShu = 1;
+    s.iM1StartVoltage = 30;
+    s.iM1StopVoltage = 200;
+    ASSERT_TRUE(instrument::sendParams(link, nullptr).ok);
+    ASSERT_TRUE(instrument::powerNoWait(link, true, 30).ok);
+    ASSERT_TRUE(awaitVerdict(link));
+    EXPECT_EQ(ex.ReplyBuffer, (Bytes{0xF9, 0xAA, 0x55}));
+
+    ASSERT_TRUE(instrument::startLowVoltageStep(link, 30).ok);
+    Delay(1500);
+    EXPECT_TRUE(ex.gbWaiting);  // no contact closed: the operator steps on
+    ASSERT_EQ(ex.ReplyBuffer.size(), 7u);
+    EXPECT_EQ(ex.ReplyBuffer[4], 30);
+    ASSERT_TRUE(instrument::startLowVoltageStep(link, 70).ok);
+    ASSERT_TRUE(awaitVerdict(link));
+    EXPECT_TRUE(ex.gbReplyOK);
+    EXPECT_EQ(ex.ReplyBuffer.size(), 7u);
+
+    EXPECT_TRUE(instrument::endTest(link, nullptr, true).ok);
+    EXPECT_TRUE(instrument::endTest(link, nullptr, false).ok);
+    instrument::switchInstrumentTransport(link, true);  // nothing awaited
+}
+
+TEST(KmsimSerial, CalibrationRefused)
+{
+    SimSetup setup = fastSetup();
+    setup.instrument.nakCodes.insert(0xF4);
+    KmsimLink k(setup, Transport::Serial);
+    ASSERT_TRUE(instrument::startCalibration(*k.link).ok);
+    ASSERT_TRUE(awaitVerdict(*k.link));
+    EXPECT_FALSE(k.link->exchange().gbReplyOK);
+    EXPECT_EQ(k.link->exchange().ReplyBuffer, (Bytes{0xF4, 0xA5, 0x5A}));
+    k.link->CloseSerial();
+    const LinkResult r = instrument::startCalibration(*k.link);
+    EXPECT_FALSE(r.ok);
+    EXPECT_STREQ(r.message.zh, "校验电压失败！");
+}
+
 // --- Uploads ---
 
 struct UploadCase {
