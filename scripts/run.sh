@@ -15,6 +15,9 @@ fi
 # The program folder is the executable's folder: settings, logs and test records go there.
 mkdir -p "$bin/Test Record"
 cp -n "$here"/data/samples/*.vud "$bin/Test Record/" 2>/dev/null || true
+# RS232 reaches the simulator through its pseudo-terminal link; USB (the default) through
+# libKM4710.so beside the program.
+[ -e "$bin/Vud.ini" ] || printf '[Common]\r\nComm=%s\r\n' "$bin/kmsim-tty" > "$bin/Vud.ini"
 
 "$bin/kmsim" --link "$bin/kmsim-tty" > "$build/kmsim.out" 2>&1 &
 sim=$!
