@@ -1,10 +1,16 @@
 // Opening the largest recording (9.9 s at 100 ksps, time-velocity, 12 channels) in the main
-// window through to the drawn chart and filled grids, against the analysis alone. The peak
-// resident size of the process is reported as a counter (goal: within 256 MB).
+// window through to the drawn chart and filled grids, against the analysis alone. Two end
+// points: OpenTestFile returned and the chart rendered into an image (BM_OpenToDrawnChart),
+// and the window's own first paint of the chart with the new traces, which comes during the
+// progress dialog's last wait (BM_OpenToPaintedChart). The peak resident size of the
+// process is reported as a counter (goal: within 256 MB).
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 
 #include <QApplication>
 #include <QImage>
@@ -19,12 +25,40 @@
 #include "UDataCenter.h"
 #include "UMain.h"
 #include "UResultGrid.h"
+#include "WaveformPanel.h"
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
 std::string g_file;
+
+// Notes when the watched chart has finished a paint while it draws a capture: the first
+// such paint after an open is the drawn chart.
+class PaintWatch : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    void watch(const TFrmMain* window) { m_window = window; }
+    void arm() { m_paintedAt.reset(); }
+    std::optional<Clock::time_point> paintedAt() const { return m_paintedAt; }
+
+    bool notify(QObject* receiver, QEvent* e) override
+    {
+        const bool isChartPaint = m_window && e->type() == QEvent::Paint && receiver == m_window->MyChart;
+        const bool result = QApplication::notify(receiver, e);
+        if (isChartPaint && !m_paintedAt && m_window->Waveform->capture())
+            m_paintedAt = Clock::now();
+        return result;
+    }
+
+private:
+    const TFrmMain* m_window = nullptr;
+    std::optional<Clock::time_point> m_paintedAt;
+};
+
+PaintWatch* paintWatch() { return static_cast<PaintWatch*>(QCoreApplication::instance()); }
 
 double peakRssMb()
 {
@@ -61,40 +95,82 @@ void BM_AnalysisAlone(benchmark::State& state)
     state.counters["peak_rss_MB"] = peakRssMb();
 }
 
+// The main window at 1920 x 1080 showing the chart page, start-up boxes closed.
+struct OpenWindow {
+    MeasurementModel m;
+    QTimer closer;
+    std::unique_ptr<TFrmMain> window;
+
+    OpenWindow()
+    {
+        // Start-up boxes of a machine without an instrument are closed as they appear.
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                if (QString(w->metaObject()->className()) == "QMessageBox")
+                    w->close();
+        });
+        closer.start(20);
+        window = std::make_unique<TFrmMain>(m);
+        window->resize(1920, 1080);
+        window->show();
+        QApplication::processEvents();
+    }
+    ~OpenWindow()
+    {
+        paintWatch()->watch(nullptr);
+        m.gbHaveData = false;  // nothing to ask about on close
+    }
+    bool gridFilled() const { return !window->SGData->Cell(1, 1).isEmpty(); }
+};
+
 void BM_OpenToDrawnChart(benchmark::State& state)
 {
-    MeasurementModel m;
-    // Start-up boxes of a machine without an instrument are closed as they appear.
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            if (QString(w->metaObject()->className()) == "QMessageBox")
-                w->close();
-    });
-    closer.start(20);
-    TFrmMain window(m);
-    window.resize(1920, 1080);
-    window.show();
-    QApplication::processEvents();
-    QImage image(window.MyChart->size(), QImage::Format_ARGB32_Premultiplied);
+    OpenWindow w;
+    QImage image(w.window->MyChart->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        if (!window.OpenTestFile(g_file, false))
+        if (!w.window->OpenTestFile(g_file, false))
             state.SkipWithError("open failed");
         QPainter p(&image);
-        window.MyChart->paint(p, image.rect());
+        w.window->MyChart->paint(p, image.rect());
         p.end();
-        benchmark::DoNotOptimize(window.SGData->Cell(1, 1));
+        benchmark::DoNotOptimize(w.window->SGData->Cell(1, 1));
     }
-    if (window.SGData->Cell(1, 1).isEmpty())
+    if (!w.gridFilled())
         state.SkipWithError("grid not filled");
     state.counters["peak_rss_MB"] = peakRssMb();
-    m.gbHaveData = false;
+}
+
+void BM_OpenToPaintedChart(benchmark::State& state)
+{
+    OpenWindow w;
+    paintWatch()->watch(w.window.get());
+    double returnedMs = 0;
+    for (auto _ : state) {
+        paintWatch()->arm();
+        const Clock::time_point start = Clock::now();
+        if (!w.window->OpenTestFile(g_file, false))
+            state.SkipWithError("open failed");
+        returnedMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        // Normally painted before OpenTestFile returned; otherwise wait for it.
+        for (int i = 0; i < 100 && !paintWatch()->paintedAt(); ++i)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        if (!paintWatch()->paintedAt()) {
+            state.SkipWithError("chart never painted");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(*paintWatch()->paintedAt() - start).count());
+    }
+    if (!w.gridFilled())
+        state.SkipWithError("grid not filled");
+    state.counters["returned_ms"] = benchmark::Counter(returnedMs, benchmark::Counter::kAvgIterations);
+    state.counters["peak_rss_MB"] = peakRssMb();
 }
 
 }  // namespace
 
 BENCHMARK(BM_AnalysisAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenToDrawnChart)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenToPaintedChart)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 int main(int argc, char** argv)
 {
@@ -105,7 +181,7 @@ int main(int argc, char** argv)
     setenv("KM4710_SOCKET", (home / "no-instrument.sock").c_str(), 1);
     if (!getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
+    PaintWatch app(argc, argv);
     g_file = writeLargest(home);
     if (g_file.empty())
         return 1;

@@ -21,6 +21,7 @@
 #include "UResultGrid.h"
 #include "UStatusPanel.h"
 #include "UTitlePanel.h"
+#include "WaveformPanel.h"
 
 namespace fs = std::filesystem;
 
@@ -54,6 +55,7 @@ private slots:
     void userEditStaysUntilNextAnalysis();
     void threePhaseTable();
     void chartRebuildReusesWorkerPass();
+    void chartDrawsTheRecordingInMemory();
     void closeAsksForUnsavedDataAndSavesState();
     void geometryRestore_data();
     void geometryRestore();
@@ -362,6 +364,51 @@ void TestMainWindow::chartRebuildReusesWorkerPass()
     w->ActXianxin->trigger();
     QVERIFY(m.Raw.FilteredCurrent.data() != filtered);
     QVERIFY(!m.Raw.FilteredCurrent.empty());
+}
+
+// The pyramids the chart draws from are built on the worker, often before the pass is
+// requested; they must be those of the views and FilteredCurrent in memory after each step.
+void TestMainWindow::chartDrawsTheRecordingInMemory()
+{
+    SyntheticShape opening;
+    opening.iOperateMode = 1;
+    opening.littleEndian = false;
+    const std::string closePath = writeTestFile("close.vud");
+    const std::string openPath = writeTestFile("open.vud", opening);
+    MeasurementModel m;
+    auto w = makeWindow(m);
+    const auto drawsModel = [&](const char* step) {
+        const std::shared_ptr<const ChartCapture> shown = w->Waveform->capture();
+        QVERIFY2(shown, step);
+        const std::shared_ptr<const ChartCapture> fresh = makeChartCapture(m, TakeSnapshot(m));
+        QVERIFY2(shown->sampleCount == fresh->sampleCount && shown->sampleCount > 0, step);
+        QVERIFY2(shown->travel->values() == fresh->travel->values(), step);
+        QVERIFY2(shown->filtered->values() == fresh->filtered->values(), step);
+        bool sameContacts = shown->contacts->size() == fresh->contacts->size();
+        for (std::size_t i = 0; sameContacts && i < fresh->contacts->size(); ++i)
+            sameContacts = shown->contacts->word(i) == fresh->contacts->word(i);
+        QVERIFY2(sameContacts, step);
+    };
+    QVERIFY(w->OpenTestFile(closePath, false));
+    drawsModel("open");
+    w->Actzhu->trigger();
+    drawsModel("bar style, pass reused");
+    w->FullAnalysis();
+    drawsModel("full analysis, pass reused");
+    // The worker block is zeroed after the results were computed: the pass runs again.
+    w->RefreshResults();
+    w->ResetWorkerBlock();
+    const auto* filtered = m.Raw.FilteredCurrent.data();
+    w->RunAnalysis();
+    QVERIFY(m.Raw.FilteredCurrent.data() != filtered);
+    drawsModel("pass after a reset");
+    // A pass queued for results that were never drawn belongs to the old recording.
+    w->ResetWorkerBlock();
+    w->RefreshResults();
+    QVERIFY(w->OpenTestFile(openPath, false));
+    drawsModel("another file");
+    QVERIFY(!w->Waveform->capture()->travel->values().empty());
+    QCOMPARE(w->Waveform->capture()->travel->value(0), std::int32_t{1600});  // open first: starts closed
 }
 
 void TestMainWindow::threePhaseTable()

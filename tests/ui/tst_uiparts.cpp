@@ -29,6 +29,7 @@ private slots:
     void workerRunsPassOffThreadAndBuildOnInterface();
     void workerFailureSkipsChartBuild();
     void workerStopsWhileBuildPending();
+    void workerRunsAheadOnItsThread();
     void gridLayoutAndEditing_data();
     void gridLayoutAndEditing();
     void gridColumnsShareWidth();
@@ -140,6 +141,34 @@ void TestUiParts::workerStopsWhileBuildPending()
     worker.SeriesRequest = true;
     QThread::msleep(60);
     QVERIFY(worker.Stop(2000));
+}
+
+void TestUiParts::workerRunsAheadOnItsThread()
+{
+    std::atomic<Qt::HANDLE> aheadThread{nullptr};
+    std::atomic<int> aheads{0};
+    std::atomic<bool> throwNext{true};
+    int builds = 0;
+    TThreadSeries worker([] { return true; }, [&] { ++builds; });
+    worker.SetRunAhead([&] {
+        aheadThread = QThread::currentThreadId();
+        ++aheads;
+        if (throwNext.exchange(false))
+            throw std::bad_alloc();
+    });
+    worker.Start();
+    // Once per request; the first one throws, and the worker still serves the next ones.
+    worker.RequestRunAhead();
+    QTRY_COMPARE_WITH_TIMEOUT(aheads.load(), 1, 5000);
+    worker.RequestRunAhead();
+    QTRY_COMPARE_WITH_TIMEOUT(aheads.load(), 2, 5000);
+    QVERIFY(aheadThread.load() != QThread::currentThreadId());
+    worker.RequestPass();
+    QTRY_VERIFY_WITH_TIMEOUT(!worker.SeriesRequest, 5000);
+    QCOMPARE(builds, 1);
+    QThread::msleep(3 * TThreadSeries::kPollMs);
+    QCOMPARE(aheads.load(), 2);
+    QVERIFY(worker.Stop());
 }
 
 void TestUiParts::gridLayoutAndEditing_data()

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <memory>
+#include <vector>
 
 double contactLevelA(int channel) { return kAxisMax * (119 - 5 * (channel - 1)) / 120.0; }
 double contactLevelB(int channel) { return kAxisMax * (117 - 5 * (channel - 1)) / 120.0; }
@@ -79,43 +82,77 @@ bool openFirst(int iOperateMode) { return iOperateMode == 1 || iOperateMode == 3
 
 }  // namespace
 
-std::shared_ptr<const ChartCapture> makeChartCapture(const MeasurementModel& m, std::shared_ptr<const SampleSet> s)
+namespace {
+
+// Contact word (bits by ChannelBit) to channel order (bit k-1 = channel k). Bits 12..15
+// carry no channel, so a table over the low twelve bits remaps every word.
+const std::array<std::uint16_t, 4096>& channelOrderTable()
+{
+    static const std::array<std::uint16_t, 4096> table = [] {
+        std::array<std::uint16_t, 4096> t{};
+        for (unsigned w = 0; w < t.size(); ++w)
+            for (int k = 1; k <= 12; ++k)
+                if ((w >> ChannelBit(k)) & 1u)
+                    t[w] = static_cast<std::uint16_t>(t[w] | (1u << (k - 1)));
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+std::shared_ptr<ChartCapture> makeViewCapture(std::shared_ptr<const SampleSet> s)
 {
     auto c = std::make_shared<ChartCapture>();
-    const int n = std::max(0, s->sampleCount());
-    c->sampleCount = n;
+    const std::size_t n = static_cast<std::size_t>(std::max(0, s->sampleCount()));
+    c->sampleCount = static_cast<int>(n);
     c->spp = s->samplesPerTenthMs();
     c->tailMargin = s->tailMargin();
 
-    std::vector<std::int32_t> travel(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        travel[static_cast<std::size_t>(i)] = s->travelSample(i);
+    // Samples past the decoded ones read as 0, as the accessors read them.
+    const std::vector<std::uint16_t>& t = s->travel();
+    std::vector<std::int32_t> travel;
+    travel.reserve(n);
+    travel.assign(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(std::min(n, t.size())));
+    travel.resize(n, 0);
     c->travel = std::make_shared<AnalogPyramid>(std::move(travel));
 
-    // FilteredCurrent is always high byte first; samples past its readable end read as 0.
-    const ByteBuffer& fb = m.Raw.FilteredCurrent;
-    const int readable = std::min(n, ReadableSamples(fb.size()));
-    std::vector<std::int32_t> filtered(static_cast<std::size_t>(n), 0);
-    for (int i = 0; i < readable; ++i) {
-        const std::size_t at = kBufferHead + 2 * static_cast<std::size_t>(i);
-        filtered[static_cast<std::size_t>(i)] = (fb[at] << 8) | fb[at + 1];
-    }
-    c->filtered = std::make_shared<AnalogPyramid>(std::move(filtered));
-
-    // Bits 12..15 carry no channel, so a table over the low twelve bits remaps every word.
-    std::array<std::uint16_t, 4096> toChannels{};
-    for (unsigned w = 0; w < toChannels.size(); ++w)
-        for (int k = 1; k <= 12; ++k)
-            if ((w >> ChannelBit(k)) & 1u)
-                toChannels[w] = static_cast<std::uint16_t>(toChannels[w] | (1u << (k - 1)));
+    const std::array<std::uint16_t, 4096>& toChannels = channelOrderTable();
     const std::vector<std::uint16_t>& raw = s->contacts();
-    std::vector<std::uint16_t> words(static_cast<std::size_t>(n), 0);
-    for (std::size_t i = 0; i < words.size() && i < raw.size(); ++i)
+    const std::size_t decoded = std::min(n, raw.size());
+    std::vector<std::uint16_t> words(n, 0);
+    for (std::size_t i = 0; i < decoded; ++i)
         words[i] = toChannels[raw[i] & 0x0FFFu];
     c->contacts = std::make_shared<ContactPyramid>(std::move(words));
 
     c->samples = std::move(s);
     return c;
+}
+
+void addFilteredCurrent(ChartCapture& c, const ByteBuffer& filteredCurrent)
+{
+    const std::size_t n = static_cast<std::size_t>(std::max(0, c.sampleCount));
+    const std::size_t readable = std::min(n, static_cast<std::size_t>(ReadableSamples(filteredCurrent.size())));
+    std::vector<std::int32_t> filtered(n, 0);
+    if (readable > 0) {
+        const std::uint8_t* bytes = filteredCurrent.data() + kBufferHead;
+        for (std::size_t i = 0; i < readable; ++i)
+            filtered[i] = (bytes[2 * i] << 8) | bytes[2 * i + 1];
+    }
+    c.filtered = std::make_shared<AnalogPyramid>(std::move(filtered));
+}
+
+std::shared_ptr<const ChartCapture> makeChartCapture(std::shared_ptr<const SampleSet> s,
+                                                     const ByteBuffer& filteredCurrent)
+{
+    std::shared_ptr<ChartCapture> c = makeViewCapture(std::move(s));
+    addFilteredCurrent(*c, filteredCurrent);
+    return c;
+}
+
+std::shared_ptr<const ChartCapture> makeChartCapture(const MeasurementModel& m, std::shared_ptr<const SampleSet> s)
+{
+    return makeChartCapture(std::move(s), m.Raw.FilteredCurrent);
 }
 
 ChartSeries fullContactSeries(const ChartCapture& c, int channel, bool bar, int iTimeInterval)

@@ -37,7 +37,16 @@ struct ChartCapture {
     int tenMs() const { return 100 * spp; }                      // W
 };
 
-// Interface thread: decodes the model's views and FilteredCurrent (N = ViewSampleCount).
+// Any thread: the travel and contact pyramids of `s` (N = its sampleCount); `filtered`
+// is left empty for addFilteredCurrent.
+std::shared_ptr<ChartCapture> makeViewCapture(std::shared_ptr<const SampleSet> s);
+// Any thread: the pyramid of a FilteredCurrent buffer (high byte first) over the capture's
+// N samples; samples past the buffer's readable end read as 0.
+void addFilteredCurrent(ChartCapture& c, const ByteBuffer& filteredCurrent);
+// Any thread: both of the above.
+std::shared_ptr<const ChartCapture> makeChartCapture(std::shared_ptr<const SampleSet> s,
+                                                     const ByteBuffer& filteredCurrent);
+// Interface thread: the same over the model's FilteredCurrent.
 std::shared_ptr<const ChartCapture> makeChartCapture(const MeasurementModel& m, std::shared_ptr<const SampleSet> s);
 
 // Full redraw (chart build after an analysis), every point for i = 0 .. N - TailMargin - 1.

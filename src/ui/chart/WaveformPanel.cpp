@@ -87,9 +87,15 @@ bool WaveformPanel::dataLoaded() const { return m_model.gbHaveData && m_capture 
 void WaveformPanel::fullRedraw(std::shared_ptr<const SampleSet> samples, const AnalysisResults& results,
                                const ChartValues& values)
 {
+    fullRedraw(makeChartCapture(m_model, std::move(samples)), results, values);
+}
+
+void WaveformPanel::fullRedraw(std::shared_ptr<const ChartCapture> capture, const AnalysisResults& results,
+                               const ChartValues& values)
+{
     m_results = results;
     m_values = values;
-    m_capture = makeChartCapture(m_model, std::move(samples));
+    m_capture = std::move(capture);
     const ChartCapture& c = *m_capture;
 
     m_measure.resetQueue();

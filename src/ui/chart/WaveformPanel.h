@@ -12,6 +12,8 @@
 //   open / upload:       wave->resetCursorNumber();
 //   chart build (after ApplyWorkerPass and BuildChartValues(..., wave->chartView())):
 //                        wave->fullRedraw(snapshot, state.results, state.chart);
+//                        or, with pyramids built off this thread (makeChartCapture):
+//                        wave->fullRedraw(capture, state.results, state.chart);
 //   grid command:        wave->chart()->setGridVisible(on);
 //   axis title only:     wave->chart()->setBottomTitle("T(0.1ms)");
 //   colour command:      wave->setBackground(r, g, b);
@@ -55,6 +57,9 @@ public:
     // from `values`. `samples` is the snapshot the analysis ran on; FilteredCurrent is read
     // from the model. Also starts the cursor readings on this data.
     void fullRedraw(std::shared_ptr<const SampleSet> samples, const AnalysisResults& results,
+                    const ChartValues& values);
+    // The same over pyramids already built from the snapshot and the model's FilteredCurrent.
+    void fullRedraw(std::shared_ptr<const ChartCapture> capture, const AnalysisResults& results,
                     const ChartValues& values);
     // ClearAnalysis: every series, the value labels and every cursor field emptied.
     void clearAnalysis();

@@ -1,5 +1,10 @@
 #include "AnalysisView.h"
 
+#include <exception>
+#include <future>
+#include <new>
+#include <system_error>
+
 #include <QWidget>
 
 #include "UResultGrid.h"
@@ -24,6 +29,49 @@ void showTable(TResultGrid* grid, const ResultGrid& table, int labelColumn, cons
 
 }  // namespace
 
+// One worker pass over one snapshot, and the pyramids of what it leaves. Made on the
+// interface thread; run once on the worker, ahead of SeriesRequest or on it.
+struct AnalysisView::PassJob {
+    std::shared_ptr<const SampleSet> samples;
+    WorkerBlock block;                          // AnalysisDone set: the filter is not run again
+    ByteBuffer keptFiltered;                    // FilteredCurrent in memory, for a skipped pass
+    std::shared_ptr<const ChartCapture> reuse;  // same views, same filter: nothing to build
+
+    std::mutex mutex;  // held while it runs
+    bool ran = false;
+    WorkerOutcome outcome;
+    std::shared_ptr<const ChartCapture> capture;  // null: the chart build makes it
+
+    void run()
+    {
+        std::lock_guard lock(mutex);
+        if (ran)
+            return;
+        if (reuse) {
+            outcome = RunWorkerPass(*samples, block);
+            capture = reuse;
+        } else {
+            // The travel and contact pyramids need only the views: built beside the filter.
+            std::future<std::shared_ptr<ChartCapture>> views;
+            try {
+                views = std::async(std::launch::async, [s = samples] { return makeViewCapture(s); });
+            } catch (const std::system_error&) {
+            }
+            outcome = RunWorkerPass(*samples, block);
+            try {
+                std::shared_ptr<ChartCapture> c = views.valid() ? views.get() : makeViewCapture(samples);
+                if (outcome.ok) {
+                    addFilteredCurrent(*c, outcome.skipped ? keptFiltered : outcome.FilteredCurrent);
+                    capture = std::move(c);
+                }
+            } catch (const std::bad_alloc&) {
+                capture.reset();  // the chart build tries again
+            }
+        }
+        ran = true;
+    }
+};
+
 AnalysisView::AnalysisView(MeasurementModel& model, const AnalysisWidgets& widgets) : m_model(model), m_w(widgets) {}
 
 AnalysisView::~AnalysisView() = default;
@@ -32,7 +80,13 @@ void AnalysisView::Clear()
 {
     ClearAnalysis(m_model, m_state);
     m_snapshot.reset();
+    {
+        std::lock_guard lock(m_jobMutex);
+        m_job.reset();  // a pass running ahead finishes on its own snapshot, unused
+    }
     m_outcomePending = false;
+    m_pendingCapture.reset();
+    m_capture.reset();
     if (m_chart.clear)
         m_chart.clear();
 }
@@ -57,8 +111,42 @@ void AnalysisView::LayoutTables()
 void AnalysisView::FillResults()
 {
     m_snapshot = TakeSnapshot(m_model);
+    // The results read the worker block of the previous pass: the new one is applied only
+    // by the chart build, so it may run meanwhile.
+    queuePass();
     RefreshResults(m_model, *m_snapshot, m_state);
     showGrids(false, m_state.tables);
+}
+
+void AnalysisView::queuePass()
+{
+    const WorkerBlock& block = m_state.results.worker();
+    {
+        std::lock_guard lock(m_jobMutex);
+        if (m_job && m_job->samples == m_snapshot && m_job->block.AnalysisDone == block.AnalysisDone)
+            return;
+    }
+    auto job = std::make_shared<PassJob>();
+    job->samples = m_snapshot;
+    job->block = block;
+    if (block.AnalysisDone) {
+        if (m_capture && m_capture->samples == m_snapshot)
+            job->reuse = m_capture;
+        else
+            job->keptFiltered = m_model.Raw.FilteredCurrent;
+    }
+    {
+        std::lock_guard lock(m_jobMutex);
+        m_job = std::move(job);
+    }
+    if (m_requestRunAhead)
+        m_requestRunAhead();
+}
+
+std::shared_ptr<AnalysisView::PassJob> AnalysisView::queuedPass()
+{
+    std::lock_guard lock(m_jobMutex);
+    return m_job;
 }
 
 void AnalysisView::PrepareWorkerPass()
@@ -66,11 +154,36 @@ void AnalysisView::PrepareWorkerPass()
     if (!m_snapshot)
         m_snapshot = TakeSnapshot(m_model);
     m_outcomePending = false;
+    m_pendingCapture.reset();
+    queuePass();
+}
+
+void AnalysisView::RunAhead()
+{
+    if (const std::shared_ptr<PassJob> job = queuedPass())
+        job->run();
 }
 
 bool AnalysisView::WorkerPass()
 {
-    m_outcome = RunWorkerPass(*m_snapshot, m_state.results.worker());
+    // Any failure is a failed pass: the interface then empties FilteredCurrent and the chart.
+    m_outcome = WorkerOutcome{};
+    m_pendingCapture.reset();
+    try {
+        if (const std::shared_ptr<PassJob> job = queuedPass()) {
+            job->run();
+            {
+                std::lock_guard lock(m_jobMutex);
+                if (m_job == job)
+                    m_job.reset();  // collected: a later request queues afresh
+            }
+            m_outcome = std::move(job->outcome);
+            m_pendingCapture = std::move(job->capture);
+        }
+    } catch (const std::exception&) {
+        m_outcome = WorkerOutcome{};
+        m_pendingCapture.reset();
+    }
     m_outcomePending = true;
     return m_outcome.ok;
 }
@@ -79,13 +192,16 @@ void AnalysisView::ChartBuild()
 {
     ApplyWorkerPass(m_model, m_state.results, std::move(m_outcome));
     m_outcomePending = false;
+    m_capture = std::move(m_pendingCapture);
+    if (!m_capture)
+        m_capture = makeChartCapture(m_model, m_snapshot);
     const ChartView view = m_chart.view ? m_chart.view() : ChartView::Travel;
     const ResultsTables before = m_state.tables;
     BuildChartValues(m_model, *m_snapshot, m_state, view);
     for (const std::string& line : MarkerDebugLines(m_state, ChartBands{}))
         qDebug("%s", line.c_str());
     if (m_chart.fullRedraw)
-        m_chart.fullRedraw(m_snapshot, m_state.results, m_state.chart);
+        m_chart.fullRedraw(m_capture, m_state.results, m_state.chart);
     showGrids(true, before);
 }
 
@@ -96,9 +212,13 @@ void AnalysisView::FinishWorkerPass()
     const bool failed = !m_outcome.ok;
     ApplyWorkerPass(m_model, m_state.results, std::move(m_outcome));
     m_outcomePending = false;
+    m_pendingCapture.reset();
     // A failed pass leaves an empty chart, never the traces of an earlier one.
-    if (failed && m_chart.clear)
-        m_chart.clear();
+    if (failed) {
+        m_capture.reset();
+        if (m_chart.clear)
+            m_chart.clear();
+    }
 }
 
 void AnalysisView::ShowTitle()

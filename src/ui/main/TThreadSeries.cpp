@@ -18,6 +18,12 @@ void TThreadSeries::RequestPass()
     wake();
 }
 
+void TThreadSeries::RequestRunAhead()
+{
+    m_runAheadRequest = true;
+    wake();
+}
+
 bool TThreadSeries::Stop(int timeoutMs)
 {
     if (!isRunning())
@@ -37,13 +43,28 @@ void TThreadSeries::wake()
 void TThreadSeries::sleepUnlessWoken(int ms)
 {
     std::unique_lock lock(m_mutex);
+    m_wakeUp.wait_for(lock, std::chrono::milliseconds(ms), [this] {
+        return SeriesRequest.load() || m_runAheadRequest.load() || isInterruptionRequested();
+    });
+}
+
+void TThreadSeries::waitForBuild(int ms)
+{
+    // SeriesRequest stays set meanwhile: waking on it would spin for the whole build.
+    std::unique_lock lock(m_mutex);
     m_wakeUp.wait_for(lock, std::chrono::milliseconds(ms),
-                      [this] { return SeriesRequest.load() || m_buildDone.load() || isInterruptionRequested(); });
+                      [this] { return m_buildDone.load() || isInterruptionRequested(); });
 }
 
 void TThreadSeries::run()
 {
     while (!isInterruptionRequested()) {
+        if (m_runAheadRequest.exchange(false) && m_runAhead) {
+            try {
+                m_runAhead();
+            } catch (...) {
+            }
+        }
         if (SeriesRequest.load()) {
             bool ok = false;
             try {
@@ -68,7 +89,7 @@ void TThreadSeries::run()
                     },
                     Qt::QueuedConnection);
                 while (!m_buildDone.load() && !isInterruptionRequested())
-                    sleepUnlessWoken(kPollMs);
+                    waitForBuild(kPollMs);
             }
             SeriesRequest = false;
             emit passFinished();

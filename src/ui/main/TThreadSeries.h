@@ -2,7 +2,8 @@
 // TThreadSeries: the one analysis worker. It polls SeriesRequest every 10 ms; for each
 // request it runs the worker pass (median filter and extremes, off the interface thread),
 // then has the chart build run on the interface thread and waits for it, then clears the
-// flag. Runs at the lowest priority from window creation to window close.
+// flag. Runs at the lowest priority from window creation to window close. Between
+// requests it may run work ahead of the next one (RequestRunAhead).
 
 #include <atomic>
 #include <condition_variable>
@@ -27,6 +28,12 @@ public:
     // Sets SeriesRequest and wakes the worker at once instead of at its next poll.
     void RequestPass();
 
+    // `runAhead` runs on the worker thread once after each RequestRunAhead, before the next
+    // pass; an exception in it is dropped (the pass proper reports failures). Set it
+    // before Start.
+    void SetRunAhead(std::function<void()> runAhead) { m_runAhead = std::move(runAhead); }
+    void RequestRunAhead();
+
     // Starts at the lowest priority.
     void Start();
     // Asks the loop to end and waits up to `timeoutMs`; true when it ended.
@@ -42,13 +49,17 @@ protected:
     void run() override;
 
 private:
-    // Sleeps up to `ms` or until woken by RequestPass, the chart build or Stop.
+    // Sleeps up to `ms` or until woken by RequestPass, RequestRunAhead or Stop.
     void sleepUnlessWoken(int ms);
+    // Sleeps up to `ms` or until the chart build is done or Stop.
+    void waitForBuild(int ms);
     void wake();
 
     std::mutex m_mutex;
     std::condition_variable m_wakeUp;
     std::function<bool()> m_workerPass;
     std::function<void()> m_chartBuild;
+    std::function<void()> m_runAhead;
     std::atomic<bool> m_buildDone{false};
+    std::atomic<bool> m_runAheadRequest{false};
 };

@@ -111,6 +111,8 @@ TFrmMain::TFrmMain(MeasurementModel& model, std::string iniPath, QWidget* parent
     ClearAnalysis();
     ThreadSeries = new TThreadSeries([this] { return m_analysis->WorkerPass(); },
                                      [this] { m_analysis->ChartBuild(); }, this);
+    ThreadSeries->SetRunAhead([this] { m_analysis->RunAhead(); });
+    m_analysis->SetRunAheadRequest([this] { ThreadSeries->RequestRunAhead(); });
     ThreadSeries->Start();
     m.TailMargin = computeTailMargin(m.TestSettings.iM3TestTime);
     m.gbSoftKeyboard = false;
@@ -393,8 +395,8 @@ void TFrmMain::createPages()
     m_analysis = std::make_unique<AnalysisView>(m_model, w);
     ChartHooks hooks;
     hooks.view = [this] { return Waveform->chartView(); };
-    hooks.fullRedraw = [this](std::shared_ptr<const SampleSet> s, const AnalysisResults& r, const ChartValues& v) {
-        Waveform->fullRedraw(std::move(s), r, v);
+    hooks.fullRedraw = [this](std::shared_ptr<const ChartCapture> c, const AnalysisResults& r, const ChartValues& v) {
+        Waveform->fullRedraw(std::move(c), r, v);
     };
     hooks.clear = [this] { Waveform->clearAnalysis(); };
     m_analysis->SetChart(std::move(hooks));
