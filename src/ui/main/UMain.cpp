@@ -164,7 +164,7 @@ void TFrmMain::createActions()
 
     ActNew = make("ActNew", "新建", F(&TFrmMain::ActNewExecute), false);
     ActOpen = make("ActOpen", "打开...", F(&TFrmMain::ActOpenExecute), false);
-    ActSaveData = make("ActSaveData", "存储至SD卡", none);
+    ActSaveData = make("ActSaveData", "存储至SD卡", F(&TFrmMain::ActSaveDataExecute));
     ActSave = make("ActSave", "保存...", none);
     connect(ActSave, &QAction::triggered, this, [this] { Guarded([this] { SaveTest(false); }); });
     ActSaveAs = make("ActSaveAs", "另存...", none);
@@ -208,9 +208,9 @@ void TFrmMain::createActions()
     ActCoordinate->setCheckable(true);
     ActCoordinate->setChecked(true);
 
-    ActLed = make("ActLed", "系统时间设置(&S)...", none);
-    ActVoltageCheck = make("ActVoltageCheck", "电压校准(&V)...", none);
-    ActComm = make("ActComm", "通讯设置(&C)...", none);
+    ActLed = make("ActLed", "系统时间设置(&S)...", F(&TFrmMain::ActLedExecute));
+    ActVoltageCheck = make("ActVoltageCheck", "电压校准(&V)...", F(&TFrmMain::ActVoltageCheckExecute));
+    ActComm = make("ActComm", "通讯设置(&C)...", F(&TFrmMain::ActCommExecute));
     ActPrintAdjust = make("ActPrintAdjust", "曲线图背景色(&A)...", F(&TFrmMain::ActPrintAdjustExecute));
     ActPassword = make("ActPassword", "密码保护(&P)...", none);
     actOtherSetting = make("actOtherSetting", "其它设置", F(&TFrmMain::ShowOtherSettings));
@@ -260,7 +260,7 @@ void TFrmMain::createMenus()
     ActPageSet->setVisible(false);
     MXPrint = MMFile->addAction(u8("下位机打印"));
     MXPrint->setObjectName("MXPrint");
-    connect(MXPrint, &QAction::triggered, this, [this] { Guarded([] {}); });
+    connect(MXPrint, &QAction::triggered, this, &TFrmMain::MXPrintClick);
     MMFile->addAction(ActPrintView);
     MMFile->addAction(ActPrint);
     MMExport = MMFile->addMenu(u8("数据导出"));

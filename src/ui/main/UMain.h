@@ -182,6 +182,13 @@ private:
     void ActKeyBoardExecute();
     void ActExitExecute();
     void ActSystemEntryExecute();
+    // Instrument utilities (UMainUtilities.cpp).
+    void ReadInstrumentRecords();
+    void ActCommExecute();
+    void ActLedExecute();
+    void ActVoltageCheckExecute();
+    void ActSaveDataExecute();
+    void MXPrintClick();
     void tmrRefreshTimer();
     void waitForWorker(int ms);
     void restoreRefreshTimer();

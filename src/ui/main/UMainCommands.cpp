@@ -88,7 +88,7 @@ void TFrmMain::ActUpTestRecordExecute()
         RefreshTitle();
         ClearAnalysis();
         RefreshResults();
-        // The record dialog of the instrument utilities follows here when it lands.
+        ReadInstrumentRecords();
     });
 }
 
