@@ -195,7 +195,7 @@ void TFrmMain::createActions()
         connect(a, &QAction::triggered, this, [this, a, page] { SettingsAction(a, page); });
     }
 
-    ActTest = make("ActTest", "测试...", none);
+    ActTest = make("ActTest", "测试...", F(&TFrmMain::ActTestExecute));
     ActTest->setEnabled(false);  // enabled at the end of start-up
     ActPara = make("ActPara", "波形图", F(&TFrmMain::ActParaExecute));
     ActDataTable = make("ActDataTable", "数据表", F(&TFrmMain::ActDataTableExecute));

@@ -189,6 +189,8 @@ private:
     void ActVoltageCheckExecute();
     void ActSaveDataExecute();
     void MXPrintClick();
+    // The test command (UMainTest.cpp).
+    void ActTestExecute();
     void tmrRefreshTimer();
     void waitForWorker(int ms);
     void restoreRefreshTimer();
