@@ -113,6 +113,15 @@ void BM_ChartBuild(benchmark::State& state)
         l.panel->fullRedraw(snap, l.state.results, l.state.chart);
 }
 
+// The chart build's share on the interface thread when the worker has built the pyramids.
+void BM_ChartBuildPrebuilt(benchmark::State& state)
+{
+    Loaded& l = largest();
+    const auto capture = makeChartCapture(l.model, TakeSnapshot(l.model));
+    for (auto _ : state)
+        l.panel->fullRedraw(capture, l.state.results, l.state.chart);
+}
+
 // For comparison with the chart build: the analysis alone on the same recording.
 void BM_FullAnalysis(benchmark::State& state)
 {
@@ -136,6 +145,7 @@ BENCHMARK(BM_ZoomedRepaintSamples)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomedRepaintSamplesLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaptureBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartBuildPrebuilt)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
