@@ -3,7 +3,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGroupBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,8 +67,9 @@ TFrmComm::TFrmComm(DeviceLink& link, bool& usbInEffect, StatusSink showStatus, Q
     setObjectName("FrmComm");
     setWindowTitle(QString::fromUtf8(commtext::kCaption.pick(m)));
 
-    auto* modes = new QGroupBox(this);
-    modes->setObjectName("GroupBox1");
+    auto* modes = new QFrame(this);
+    modes->setObjectName("Panel1");
+    modes->setFrameShape(QFrame::StyledPanel);
     rbCommMode1 = new QRadioButton(QStringLiteral("USB"), modes);
     rbCommMode1->setObjectName("rbCommMode1");
     rbCommMode2 = new QRadioButton(QString::fromUtf8("串口"), modes);
