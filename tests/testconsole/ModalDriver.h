@@ -41,11 +41,18 @@ private:
             if (b) b->click(); else box->done(QMessageBox::Ok);
         } else if (auto* dlg = qobject_cast<TFrmProcess*>(w)) {
             if (cancelProgress && dlg->BtnCancel->isVisible()) dlg->BtnCancel->click();
-        } else if (w && onDialog) {
-            onDialog(w);
+        } else if (w && onDialog && !m_acting) {
+            // Acted on from a fresh event, so the driver keeps answering boxes while a
+            // button's command waits.
+            m_acting = true;
+            QTimer::singleShot(0, w, [this, w] {
+                m_acting = false;
+                onDialog(w);
+            });
         }
     }
     QTimer m_timer;
+    bool m_acting = false;
 };
 
 // Processes events until `done` holds or `ms` have passed; returns done().
