@@ -214,6 +214,37 @@ TEST_F(TestCommand, CancelledConsoleSwitchesTheSupplyOffOverUsb)
     close(w, m);
 }
 
+// A refused timing test fails with its message and keeps the console open; nothing is
+// uploaded, so the instrument's previous recording never poses as this test.
+class RefusedTest : public TestCommand, public ::testing::WithParamInterface<Transport> {};
+
+TEST_P(RefusedTest, ShowsItsMessageAndUploadsNothing)
+{
+    SimSetup setup = fastSim();
+    setup.instrument.nakCodes.insert(0xFA);
+    SimHarness sim(setup);
+    settings(GetParam(), sim.serialPath(), kCloseTest);
+    MeasurementModel m;
+    ModalDriver driver;
+    int presses = 0;
+    driver.onDialog = [&](QWidget* w) {
+        auto* t = qobject_cast<TFrmTest*>(w);
+        if (!t) return;
+        if (presses++ == 0) t->BtnTest->click();
+        else t->BtnCancel->click();
+    };
+    auto w = window(m);
+    w->ActTest->trigger();
+    ASSERT_EQ(driver.texts.size(), 1u);
+    EXPECT_EQ(driver.texts[0], "发送测试命令失败！");
+    EXPECT_GE(presses, 2);  // the console stayed open after the message
+    EXPECT_FALSE(m.gbHaveData);
+    close(w, m);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTransports, RefusedTest, ::testing::Values(Transport::Serial, Transport::Usb),
+                         [](const auto& info) { return info.param == Transport::Usb ? "Usb" : "Serial"; });
+
 struct FailureCase {
     const char* name;
     Transport transport;

@@ -216,9 +216,18 @@ LinkResult powerNoWait(DeviceLink& link, bool on, int volts)
 
 LinkResult startTimingTest(DeviceLink& link, TFrmProcess* dlg)
 {
+    // The exchange takes [FA A5 5A] as an answer like any other; a refused test still
+    // fails here, or the instrument's previous recording would be uploaded as this test.
+    const auto refused = [](const ByteBuffer& b) { return b.size() >= 3 && b[0] == protocol::cmdTest && b[1] == 0xA5 && b[2] == 0x5A; };
     const Bytes frame = protocol::testFrame(0);
-    return acknowledged(link, dlg, frame, frame, linktext::kTestTip, linktext::kTestFailed, false,
-                        instrumentWorkMs(link.model().TestSettings));
+    prepare(link, dlg, linktext::kTestTip);
+    if (viaUsb(link)) {
+        Bytes reply;
+        const int result = usbCall(link, frame, reply, dlg, instrumentWorkMs(link.model().TestSettings));
+        return judge(result == kUsbOk && !refused(reply), linktext::kTestFailed);
+    }
+    const bool answered = sendWait(link, dlg, frame);
+    return judge(answered && !refused(link.exchange().ReplyBuffer), linktext::kTestFailed);
 }
 
 LinkResult startLowVoltageStep(DeviceLink& link, int volts)

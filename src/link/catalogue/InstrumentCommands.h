@@ -50,7 +50,8 @@ LinkResult power(DeviceLink& link, TFrmProcess* dlg, bool on, int volts);
 // 0xF9 without waiting: RS232 arms the exchange for the supply reports and sends; USB
 // sends with the result ignored.
 LinkResult powerNoWait(DeviceLink& link, bool on, int volts);
-// 0xFA of a timing test (V = 0): RS232 W, USB with the instrument's working time.
+// 0xFA of a timing test (V = 0): RS232 W, USB with the instrument's working time. A
+// refusal [FA A5 5A] fails.
 LinkResult startTimingTest(DeviceLink& link, TFrmProcess* dlg);
 // 0xFA of one low-voltage step: arms the exchange and sends without waiting (RS232).
 LinkResult startLowVoltageStep(DeviceLink& link, int volts);
