@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -31,6 +30,7 @@
 #include "UResultGrid.h"
 #include "UStatusPanel.h"
 #include "TThreadSeries.h"
+#include "ThhALed.h"
 #include "UTitlePanel.h"
 
 namespace {
@@ -44,30 +44,6 @@ const char* const kIndicatorNames[kChannelCount] = {"hhA1", "hhA2", "hhA3", "hhA
                                                     "hhB3", "hhB4", "hhC1", "hhc2", "hhc3", "hhc4"};
 
 QString u8(const char* s) { return QString::fromUtf8(s); }
-
-// A small round contact-state lamp; the link fills its colour from the instrument.
-class SwitchLamp : public QWidget {
-public:
-    explicit SwitchLamp(QWidget* parent) : QWidget(parent) { setFixedSize(16, 16); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QVariant lit = property("Value");
-        const QVariant colour = property("TrueColor");
-        QColor fill(192, 192, 192);
-        if (lit.toBool() && colour.isValid())
-            fill = colour.value<QColor>();
-        p.setPen(QPen(QColor(110, 110, 110), 1));
-        QRadialGradient g(QPointF(6, 5), 9);
-        g.setColorAt(0, fill.lighter(150));
-        g.setColorAt(1, fill);
-        p.setBrush(g);
-        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-    }
-};
 
 }  // namespace
 
@@ -417,7 +393,11 @@ QWidget* TFrmMain::createChartPage()
     sw->setSpacing(4);
     std::vector<QWidget*> labels;
     for (int k = 0; k < kChannelCount; ++k) {
-        auto* lamp = new SwitchLamp(GBSwitch);
+        // Small round, unbordered, red when lit and never blinking; the link sets it.
+        auto* lamp = new ThhALed(GBSwitch);
+        lamp->SetBordered(false);
+        lamp->SetTrueColor(Qt::red);
+        lamp->SetInterval(0);
         lamp->setObjectName(kIndicatorNames[k]);
         auto* label = new QLabel(kChannelNames[k], GBSwitch);
         label->setObjectName(QString("lbl") + kChannelNames[k]);
