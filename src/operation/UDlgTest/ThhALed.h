@@ -8,6 +8,11 @@
 
 class QTimer;
 
+// The contact-state lamps of channels A1..C4 and their label captions (labels "lbl" + caption).
+inline constexpr const char* kLampNames[] = {"hhA1", "hhA2", "hhA3", "hhA4", "hhB1", "hhB2",
+                                             "hhB3", "hhB4", "hhC1", "hhc2", "hhc3", "hhc4"};
+inline constexpr const char* kLampCaptions[] = {"A1", "A2", "A3", "A4", "B1", "B2", "B3", "B4", "C1", "C2", "C3", "C4"};
+
 class ThhALed : public QWidget {
     Q_OBJECT
     Q_PROPERTY(bool Value READ Value WRITE SetValue)

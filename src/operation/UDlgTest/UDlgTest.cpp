@@ -31,10 +31,6 @@ constexpr int kHeight = 524;
 constexpr int kSettingsHeight = 284;
 constexpr int kButtonsBelowSettings = 300;
 
-const char* const kChannelNames[kChannelCount] = {"A1", "A2", "A3", "A4", "B1", "B2",
-                                                  "B3", "B4", "C1", "C2", "C3", "C4"};
-const char* const kIndicatorNames[kChannelCount] = {"hhA1", "hhA2", "hhA3", "hhA4", "hhB1", "hhB2",
-                                                    "hhB3", "hhB4", "hhC1", "hhc2", "hhc3", "hhc4"};
 const QColor kOpenColour(192, 192, 192);
 
 bool isMinTrip(const MeasurementModel& m) { return m.TestSettings.iTestMode == 1; }
@@ -78,13 +74,13 @@ void TFrmTest::buildWidgets()
         const int x = 28 + (k % 4) * 110;
         const int y = 34 + (k / 4) * 42;
         hh[k] = new ThhALed(GBSwitch, ThhALed::LargeRound);
-        hh[k]->setObjectName(kIndicatorNames[k]);
+        hh[k]->setObjectName(kLampNames[k]);
         hh[k]->SetBordered(false);
         hh[k]->SetTrueColor(Qt::red);
         hh[k]->SetInterval(0);
         hh[k]->move(x, y);
-        lblCh[k] = new QLabel(kChannelNames[k], GBSwitch);
-        lblCh[k]->setObjectName(QString("lbl") + kChannelNames[k]);
+        lblCh[k] = new QLabel(kLampCaptions[k], GBSwitch);
+        lblCh[k]->setObjectName(QString("lbl") + kLampCaptions[k]);
         lblCh[k]->setGeometry(x + 30, y, 40, 22);
     }
 

@@ -38,10 +38,6 @@ namespace {
 constexpr int kRefreshIntervalMs = 3000;
 constexpr int kMinWidth = 800;
 constexpr int kMinHeight = 600;
-const char* const kChannelNames[kChannelCount] = {"A1", "A2", "A3", "A4", "B1", "B2",
-                                                  "B3", "B4", "C1", "C2", "C3", "C4"};
-const char* const kIndicatorNames[kChannelCount] = {"hhA1", "hhA2", "hhA3", "hhA4", "hhB1", "hhB2",
-                                                    "hhB3", "hhB4", "hhC1", "hhc2", "hhc3", "hhc4"};
 
 QString u8(const char* s) { return QString::fromUtf8(s); }
 
@@ -398,9 +394,9 @@ QWidget* TFrmMain::createChartPage()
         lamp->SetBordered(false);
         lamp->SetTrueColor(Qt::red);
         lamp->SetInterval(0);
-        lamp->setObjectName(kIndicatorNames[k]);
-        auto* label = new QLabel(kChannelNames[k], GBSwitch);
-        label->setObjectName(QString("lbl") + kChannelNames[k]);
+        lamp->setObjectName(kLampNames[k]);
+        auto* label = new QLabel(kLampCaptions[k], GBSwitch);
+        label->setObjectName(QString("lbl") + kLampCaptions[k]);
         sw->addWidget(lamp);
         sw->addWidget(label);
         sw->addSpacing(k % 4 == 3 ? 14 : 6);
