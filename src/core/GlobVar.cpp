@@ -1,6 +1,7 @@
 #include "GlobVar.h"
 
 #include <cstring>
+#include <ctime>
 
 MeasurementModel& theModel()
 {
@@ -16,6 +17,16 @@ std::array<String128*, 8> TTestTitle::texts()
 std::array<const String128*, 8> TTestTitle::texts() const
 {
     return {&strSetXHGG, &strSetZZDW, &strSetCCBH, &strSetSYDD, &strSetSYDW, &strSetSYRY, &strSetSYYQ, &strSetBZ};
+}
+
+void setTestDateTime(TTestTitle& title, const struct tm& when)
+{
+    title.iTestY = static_cast<std::uint16_t>(when.tm_year + 1900);
+    title.iTestM = static_cast<std::uint16_t>(when.tm_mon + 1);
+    title.iTestD = static_cast<std::uint16_t>(when.tm_mday);
+    title.iTestH = static_cast<std::uint16_t>(when.tm_hour);
+    title.iTestN = static_cast<std::uint16_t>(when.tm_min);
+    title.iTestS = static_cast<std::uint16_t>(when.tm_sec);
 }
 
 namespace {

@@ -117,6 +117,10 @@ struct TTestTitle {
     std::array<const String128*, 8> texts() const;
 };
 
+struct tm;
+// Stamps the test date and time (full year, month 1..12) from a broken-down local time.
+void setTestDateTime(TTestTitle& title, const struct tm& when);
+
 // The packed 1050-byte form (texts as raw slots, words little-endian).
 std::array<std::uint8_t, kTitleBlockSize> packTitle(const TTestTitle& title);
 TTestTitle unpackTitle(const std::uint8_t* block);

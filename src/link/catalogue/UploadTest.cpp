@@ -274,13 +274,7 @@ LinkResult UploadTest(DeviceLink& link, int record, const UploadHooks& hooks)
         const std::time_t now = std::time(nullptr);
         std::tm tm{};
         localtime_r(&now, &tm);
-        TTestTitle& t = m.TestTitle;
-        t.iTestY = static_cast<std::uint16_t>(tm.tm_year + 1900);
-        t.iTestM = static_cast<std::uint16_t>(tm.tm_mon + 1);
-        t.iTestD = static_cast<std::uint16_t>(tm.tm_mday);
-        t.iTestH = static_cast<std::uint16_t>(tm.tm_hour);
-        t.iTestN = static_cast<std::uint16_t>(tm.tm_min);
-        t.iTestS = static_cast<std::uint16_t>(tm.tm_sec);
+        setTestDateTime(m.TestTitle, tm);
     }
     if (hooks.clearCursorEdit) hooks.clearCursorEdit();
     if (m.TestSettings.iTimeInterval == 2 && m.gbCommMode) {

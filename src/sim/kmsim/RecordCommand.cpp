@@ -76,12 +76,7 @@ bool fillModel(const KmsimOptions& o, const Recording& rec, MeasurementModel& m,
     t.iSetY = 2020;
     t.iSetM = 6;
     t.iSetD = 1;
-    t.iTestY = static_cast<std::uint16_t>(when.tm_year + 1900);
-    t.iTestM = static_cast<std::uint16_t>(when.tm_mon + 1);
-    t.iTestD = static_cast<std::uint16_t>(when.tm_mday);
-    t.iTestH = static_cast<std::uint16_t>(when.tm_hour);
-    t.iTestN = static_cast<std::uint16_t>(when.tm_min);
-    t.iTestS = static_cast<std::uint16_t>(when.tm_sec);
+    setTestDateTime(t, when);
 
     // The instrument's 13-character shadow of the title.
     TRestParamDataType& r = s.Rest;
