@@ -9,7 +9,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev qt6-5compat-dev libgl1-mesa-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth imagemagick fonts-noto-cjk poppler-utils socat valgrind
+  xvfb xauth imagemagick fonts-noto-cjk fonts-arphic-ukai fonts-droid-fallback fonts-dejavu-core poppler-utils socat valgrind
 )
 
 missing=()

@@ -273,7 +273,7 @@ double MyChart::widgetXOf(double xValue) const
 
 void MyChart::paint(QPainter& p, const QRect& target) const
 {
-    const QRect plot = plotRectIn(target);
+    const QRect plot = m_plotMargins ? target.marginsRemoved(*m_plotMargins) : plotRectIn(target);
     paintFrame(p, target, plot);
     paintTraces(p, plot);
     paintOverlay(p, plot);
@@ -284,7 +284,7 @@ void MyChart::paintFrame(QPainter& p, const QRect& target, const QRect& plot) co
     p.save();
     p.fillRect(target, m_background);
     QFont f = p.font();
-    f.setPointSizeF(8);
+    f.setPointSizeF(m_textPoints);
     p.setFont(f);
     const QFontMetrics fm(f);
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include <QColor>
+#include <QMargins>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -81,6 +82,11 @@ public:
     void paint(QPainter& p, const QRect& target) const;
     static QRect plotRectIn(const QRect& target);
 
+    // The report's copy: its own plot margins instead of the designed ones, and the point
+    // size of the axis texts in the painter's units (8 by default).
+    void setPlotMargins(const QMargins& margins) { m_plotMargins = margins; }
+    void setTextPointSize(double points) { m_textPoints = points; }
+
     // When false, mouse presses, drags and wheel do not zoom (the report's copy).
     void setZoomEnabled(bool on) { m_zoomEnabled = on; }
     // True while the left button drags (moved at least kDragPixels since the press).
@@ -117,6 +123,8 @@ private:
     bool m_grid = true;
     bool m_leftLabels = true;
     QColor m_background = QColor(192, 192, 192);
+    std::optional<QMargins> m_plotMargins;
+    double m_textPoints = 8;
 
     double m_x0 = 0, m_x1 = 1000, m_y0 = 0, m_y1 = 24;
     bool m_zoomed = false;

@@ -24,6 +24,7 @@
 #include "PanBtnBar.h"
 #include "Panel3.h"
 #include "WaveformPanel.h"
+#include "MainCommands.h"
 #include "MainRules.h"
 #include "ToolIcons.h"
 #include "UDataCenter.h"
@@ -144,6 +145,10 @@ void TFrmMain::createActions()
     ActPageSet = make("ActPageSet", "页面设置...", none);
     ActPrintView = make("ActPrintView", "打印预览...", none);
     ActPrint = make("ActPrint", "打印", none);
+    ActExportPdf = make("ActExportPdf", "导出PDF", none);
+    ActPageSet->setStatusTip(u8("打印页面设置"));
+    ActPrintView->setStatusTip(u8("预览测试报告"));
+    ActPrint->setStatusTip(u8("打印测试报告"));
     ActExportWord = make("ActExportWord", "Word格式...", none);
     ActExportExcel = make("ActExportExcel", "Excel格式...", none);
     ActPMS = make("ActPMS", "PMS试验项导出", none);
@@ -210,6 +215,12 @@ void TFrmMain::createActions()
     ActOpen->setShortcut(QKeySequence::Open);
     ActSave->setShortcut(QKeySequence::Save);
     ActPrint->setShortcut(QKeySequence::Print);
+
+    // Commands of the layers above the window (report, exports) registered by action name.
+    for (QAction* a : findChildren<QAction*>()) {
+        if (const MainCommand* command = FindMainCommand(a->objectName().toStdString()))
+            connect(a, &QAction::triggered, this, [this, command] { Guarded([this, command] { (*command)(*this); }); });
+    }
 }
 
 void TFrmMain::createMenus()
@@ -235,6 +246,7 @@ void TFrmMain::createMenus()
     connect(MXPrint, &QAction::triggered, this, &TFrmMain::MXPrintClick);
     MMFile->addAction(ActPrintView);
     MMFile->addAction(ActPrint);
+    MMFile->addAction(ActExportPdf);
     MMExport = MMFile->addMenu(u8("数据导出"));
     MMExport->setObjectName("MMExport");
     MMExport->addAction(ActExportWord);
@@ -466,6 +478,7 @@ void TFrmMain::applyLanguageTexts()
     m.strMsgCaption = pick(m, kCaptionZh, kCaptionEn);
     MMChinese->setText(u8(pick(m, "中文", "Chinese")));
     MMEnglish->setText(u8(pick(m, "英文", "English")));
+    ActExportPdf->setText(u8(pick(m, "导出PDF", "Export PDF")));
 }
 
 void TFrmMain::applySizeLimits()
@@ -498,7 +511,7 @@ void TFrmMain::EnableFileActions()
 {
     const FileActionState s = FileActions(m_model);
     ActSave->setEnabled(s.save);
-    for (QAction* a : {ActSaveAs, ActPageSet, ActPrintView, ActPrint})
+    for (QAction* a : {ActSaveAs, ActPageSet, ActPrintView, ActPrint, ActExportPdf})
         a->setEnabled(s.withData);
 }
 

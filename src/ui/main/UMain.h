@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 
+#include "AnalysisPipeline.h"
 #include "GlobVar.h"
 
 class QAction;
@@ -109,6 +110,7 @@ public:
             *ActSaveAs = nullptr, *ActPageSet = nullptr, *ActPrintView = nullptr, *ActPrint = nullptr,
             *ActExportWord = nullptr, *ActExportExcel = nullptr, *ActPMS = nullptr, *ActUpTestRecord = nullptr,
             *ActExit = nullptr;
+    QAction* ActExportPdf = nullptr;  // the printed page as a PDF file
     QAction *ActUserInfo = nullptr, *ActTestMode = nullptr, *ActVoltageMode = nullptr, *ActSourceCtrl = nullptr,
             *ActCloseOpen = nullptr, *ActVoltage = nullptr, *ActTrigCtrl = nullptr, *ActParamDisplay = nullptr;
     QAction *ActTest = nullptr, *ActPara = nullptr, *ActDataTable = nullptr, *ActCoordinate = nullptr;
@@ -140,6 +142,8 @@ public:
     TResultGrid* sgData1 = nullptr;
     QWidget* panelGrid1 = nullptr;  // sgData1 with its panel
     TTitlePanel* paneltitle = nullptr;
+    // The analysis the grids and the chart show (results, chart values, tables).
+    const AnalysisState& AnalysisShown() const;
     // The results grid the page shows (sgData1 for three-phase tests), as printed and exported.
     TResultGrid* VisibleGrid() const;
     QTimer* tmrRefresh = nullptr;

@@ -142,3 +142,5 @@ void TFrmMain::ChartStyleExecute(bool bars)
     // A refused command leaves the radio items as the setting says.
     (m_model.gZhuXin ? MMchart1 : MMchart2)->setChecked(true);
 }
+
+const AnalysisState& TFrmMain::AnalysisShown() const { return m_analysis->State(); }

@@ -9,6 +9,7 @@
 #include "MainRules.h"
 #include "ToolIcons.h"
 #include "UMain.h"
+#include "WindowsFonts.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
     QGuiApplication::setDesktopFileName("kmzaradadizu");
     QApplication::setWindowIcon(ProgramIcon());
+    RegisterWindowsFontNames();
 
     TFrmMain window(theModel());
     window.show();

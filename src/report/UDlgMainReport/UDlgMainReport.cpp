@@ -1,0 +1,175 @@
+#include "UDlgMainReport.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPagedPaintDevice>
+#include <QPainter>
+
+#include "IniFile.h"
+#include "MyChart.h"
+#include "TextCodec.h"
+#include "UDataCenter.h"
+
+namespace {
+
+using report::Rect;
+
+QString u8(const std::string& s) { return QString::fromStdString(s); }
+
+// Label names of the header panel, in panel order (the language file's keys).
+constexpr std::array<const char*, 10> kPanelLabelNames = {
+    "lblDuanluType", "lblDuanluAddr", "lblDuanluCoop", "lblDuanluNum", "lblDuanluDate",
+    "lblSetSYDD",    "lblUserCoop",   "lblTestUser",   "lblTestDate",  "lblRemark"};
+
+}  // namespace
+
+void TranslateReportLabels(report::ReportTexts& t, bool chinese)
+{
+    t.title = ReportCaption(chinese, "QRlblTitle", t.title);
+    t.qrlp1 = ReportCaption(chinese, report::kQRLP1.name, t.qrlp1);
+    t.qrlp2 = ReportCaption(chinese, report::kQRLP2.name, t.qrlp2);
+    t.qrlp3 = ReportCaption(chinese, report::kQRLP3.name, t.qrlp3);
+    t.tip = ReportCaption(chinese, report::kQRLTip.name, t.tip);
+}
+
+namespace {
+
+// A font whose point size means points of the report, whatever the device's resolution:
+// the painter is scaled to 96 units per inch, so the size is given in those units.
+QFont reportFont(const QStringList& families, double points, const QPaintDevice& device, bool bold = false)
+{
+    QFont f;
+    f.setFamilies(families);
+    f.setPointSizeF(points * 96.0 / device.logicalDpiY());
+    f.setBold(bold);
+    f.setStyleStrategy(QFont::PreferOutline);
+    return f;
+}
+
+const QStringList& sansFamilies()
+{
+    // Latin letters and digits from DejaVu: its PDF text maps back to the characters typed.
+    static const QStringList f = {QStringLiteral("DejaVu Sans"), QStringLiteral("Droid Sans Fallback"), QStringLiteral("Noto Sans CJK SC"),
+                                  QStringLiteral("sans-serif")};
+    return f;
+}
+
+QRectF rectF(const Rect& r, double dy) { return QRectF(r.left, r.top + dy, r.width, r.height); }
+
+// A label as the report shows it: from its left and top, its natural width, never clipped.
+void drawLabel(QPainter& p, double left, double top, const QString& text)
+{
+    p.drawText(QRectF(left, top, 2000, 200), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+}
+
+}  // namespace
+
+std::string ReportCaption(bool chinese, const std::string& name, const std::string& designed)
+{
+    IniFile lang;
+    if (!lang.load(programDir() + "Lang/" + (chinese ? "Chinese" : "English") + ".lang"))
+        return designed;
+    const std::optional<std::string> v = lang.value("Translations", name + ".Caption");
+    return v ? gbkToUtf8(*v) : designed;
+}
+
+TQrpMain::TQrpMain(report::ReportTexts texts, std::optional<ReportChart> chart)
+    : m_texts(std::move(texts)), m_chart(std::move(chart))
+{
+}
+
+std::unique_ptr<TQrpMain> TQrpMain::FromAnalysis(const MeasurementModel& m, const AnalysisState& st,
+                                                 std::shared_ptr<const ChartCapture> capture, ChartView view,
+                                                 bool print)
+{
+    report::ReportTexts t;
+    TranslateReportLabels(t, m.gbChinese);
+    std::array<std::string, 10> labels;
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        labels[i] = ReportCaption(m.gbChinese, kPanelLabelNames[i], kTitleFieldLabels[i]);
+    report::FillHeader(t, labels, st.tables.title);
+    report::FillResults(t, st.tables.visible());
+    std::optional<ReportChart> chart;
+    if (capture && capture->samples)
+        chart = BuildReportChart(*capture, st.results, view, m.gZhuXin, m.gbChinese, print);
+    return std::make_unique<TQrpMain>(std::move(t), std::move(chart));
+}
+
+void TQrpMain::Paint(QPainter& p, const QPagedPaintDevice& device) const
+{
+    p.save();
+    p.scale(device.logicalDpiX() / 96.0, device.logicalDpiY() / 96.0);
+    p.setPen(Qt::black);
+
+    // Title band.
+    p.setFont(reportFont({QString::fromUtf8(report::kTitleFontFamily)}, report::kTitlePointSize, device, true));
+    const Rect title = report::kTitleLabel;
+    p.drawText(QRectF(title.left, title.top, title.width, title.height), Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip,
+               u8(m_texts.title));
+
+    // Detail band.
+    const double dy = report::kTitleBandHeight;
+    p.fillRect(QRectF(0, dy, 718, report::kDetailBandHeight), Qt::white);
+    auto fill = [&](const Rect& r) {
+        if (r.width > 0 && r.height > 0)
+            p.fillRect(rectF(r, dy), Qt::black);
+    };
+    for (int i = 0; i < report::kHorizontalRules; ++i)
+        fill(report::HorizontalRule(i));
+    for (int j = 0; j < report::kHeaderSeparators; ++j)
+        fill(report::HeaderSeparator(j));
+    const int cols = std::max(1, m_texts.cols);
+    for (int j = 0; j <= report::kResultColsMax; ++j)
+        fill(report::ResultRule(j, cols));
+
+    const QFont cellFont = reportFont(sansFamilies(), report::kCellPointSize, device);
+    p.setFont(cellFont);
+    for (int i = 1; i <= report::kHeaderRows; ++i)
+        for (int k = 1; k <= report::kHeaderCols; ++k) {
+            const Rect r = report::HeaderCell(i, k);
+            drawLabel(p, r.left, r.top + dy, u8(m_texts.header[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(k - 1)]));
+        }
+    for (int i = 1; i <= m_texts.rows && i <= report::kResultRowsMax; ++i)
+        for (int j = 0; j < m_texts.cols; ++j) {
+            const Rect r = report::ResultCell(i, j, cols);
+            drawLabel(p, r.left, r.top + dy, u8(m_texts.results[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j)]));
+        }
+
+    if (m_chart) {
+        MyChart chart;
+        chart.setZoomEnabled(false);
+        chart.setGridVisible(false);
+        chart.setLeftLabelsVisible(false);
+        chart.setBackgroundColor(Qt::white);
+        chart.setTextPointSize(8.0 * 96.0 / device.logicalDpiY());
+        // Plot margins that put the channel levels beside their labels.
+        chart.setPlotMargins(QMargins(6, 17, 8, 30));
+        chart.setBottomAxis(m_chart->bottomMax, u8(m_chart->bottomTitle));
+        for (int i = 0; i < kSeriesCount; ++i) {
+            const Rgb& c = m_chart->colours[static_cast<std::size_t>(i)];
+            chart.setSeriesColor(i, QColor(c[0], c[1], c[2]));
+            chart.setSeries(i, m_chart->series[static_cast<std::size_t>(i)]);
+        }
+        const Rect r = report::kChart;
+        p.setFont(cellFont);
+        chart.paint(p, QRect(r.left, r.top + static_cast<int>(dy), r.width, r.height));
+
+        p.setPen(Qt::black);
+        p.setFont(reportFont(sansFamilies(), report::kChannelLabelPointSize, device));
+        for (std::size_t k = 0; k < 12; ++k)
+            drawLabel(p, report::kChannelLabelLeft, report::kChannelLabelTops[k] + dy, u8(m_chart->channelLabels[k]));
+        p.setFont(cellFont);
+        p.setPen(QColor(kReportBlue[0], kReportBlue[1], kReportBlue[2]));
+        drawLabel(p, report::kTravelLabel.left, report::kTravelLabel.top + dy, u8(m_chart->travelLabel));
+        p.setPen(QColor(kReportPurple[0], kReportPurple[1], kReportPurple[2]));
+        drawLabel(p, report::kCurrentLabel.left, report::kCurrentLabel.top + dy, u8(m_chart->currentLabel));
+    }
+
+    p.setPen(Qt::black);
+    p.setFont(cellFont);
+    drawLabel(p, report::kQRLP1.left, report::kQRLP1.top + dy, u8(m_texts.qrlp1));
+    drawLabel(p, report::kQRLP2.left, report::kQRLP2.top + dy, u8(m_texts.qrlp2));
+    drawLabel(p, report::kQRLP3.left, report::kQRLP3.top + dy, u8(m_texts.qrlp3));
+    drawLabel(p, report::kQRLTip.left, report::kQRLTip.top + dy, u8(m_texts.tip));
+    p.restore();
+}
