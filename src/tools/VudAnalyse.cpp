@@ -8,12 +8,14 @@
 
 #include "AnalysisPipeline.h"
 #include "UDataCenter.h"
+#include "VudAnalyseSummary.h"
 #include "VudCommand.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "analyse FILE.vud [--settings Vud.ini] [--lang zh|en] [--view travel|velocity] [--format tsv|json]";
+    "analyse FILE.vud [--settings Vud.ini] [--lang zh|en] [--view travel|velocity] [--format tsv|json]\n"
+    "  analyse --summary DIR [--settings Vud.ini] [--lang zh|en] [--jobs N] > summary.csv";
 
 struct Options {
     std::string file, settings;
@@ -175,6 +177,8 @@ void printJson(const AnalysisState& st)
 
 int runAnalyse(const std::vector<std::string>& args)
 {
+    for (const std::string& a : args)
+        if (a == "--summary") return runAnalyseSummary(args);
     Options o;
     if (!parse(args, o)) {
         std::fprintf(stderr, "usage: vud %s\n", kUsage);

@@ -152,6 +152,10 @@ void TFrmMain::createActions()
     ActExportWord = make("ActExportWord", "Word格式...", none);
     ActExportExcel = make("ActExportExcel", "Excel格式...", none);
     ActPMS = make("ActPMS", "PMS试验项导出", none);
+    ActExportComtrade = make("ActExportComtrade", "COMTRADE格式...", none);
+    ActExportCsv = make("ActExportCsv", "CSV格式...", none);
+    connect(ActExportComtrade, &QAction::triggered, this, [this] { Guarded([this] { ExportWaveforms(true); }); });
+    connect(ActExportCsv, &QAction::triggered, this, [this] { Guarded([this] { ExportWaveforms(false); }); });
     ActUpTestRecord = make("ActUpTestRecord", "历史记录...", F(&TFrmMain::ActUpTestRecordExecute), false);
     ActExit = make("ActExit", "系统退出", F(&TFrmMain::ActExitExecute), false);
 
@@ -252,6 +256,9 @@ void TFrmMain::createMenus()
     MMExport->addAction(ActExportWord);
     MMExport->addAction(ActExportExcel);
     MMExport->addAction(ActPMS);
+    MMExport->addSeparator();
+    MMExport->addAction(ActExportComtrade);
+    MMExport->addAction(ActExportCsv);
     MMFile->addSeparator();
     MMFile->addAction(ActUpTestRecord);
     MMFile->addSeparator();
@@ -479,6 +486,8 @@ void TFrmMain::applyLanguageTexts()
     MMChinese->setText(u8(pick(m, "中文", "Chinese")));
     MMEnglish->setText(u8(pick(m, "英文", "English")));
     ActExportPdf->setText(u8(pick(m, "导出PDF", "Export PDF")));
+    ActExportComtrade->setText(u8(pick(m, "COMTRADE格式...", "COMTRADE...")));
+    ActExportCsv->setText(u8(pick(m, "CSV格式...", "CSV...")));
 }
 
 void TFrmMain::applySizeLimits()
@@ -511,7 +520,7 @@ void TFrmMain::EnableFileActions()
 {
     const FileActionState s = FileActions(m_model);
     ActSave->setEnabled(s.save);
-    for (QAction* a : {ActSaveAs, ActPageSet, ActPrintView, ActPrint, ActExportPdf})
+    for (QAction* a : {ActSaveAs, ActPageSet, ActPrintView, ActPrint, ActExportPdf, ActExportComtrade, ActExportCsv})
         a->setEnabled(s.withData);
 }
 

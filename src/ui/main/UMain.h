@@ -111,6 +111,8 @@ public:
             *ActExportWord = nullptr, *ActExportExcel = nullptr, *ActPMS = nullptr, *ActUpTestRecord = nullptr,
             *ActExit = nullptr;
     QAction* ActExportPdf = nullptr;  // the printed page as a PDF file
+    // Raw waveform export (UMainExport.cpp).
+    QAction *ActExportComtrade = nullptr, *ActExportCsv = nullptr;
     QAction *ActUserInfo = nullptr, *ActTestMode = nullptr, *ActVoltageMode = nullptr, *ActSourceCtrl = nullptr,
             *ActCloseOpen = nullptr, *ActVoltage = nullptr, *ActTrigCtrl = nullptr, *ActParamDisplay = nullptr;
     QAction *ActTest = nullptr, *ActPara = nullptr, *ActDataTable = nullptr, *ActCoordinate = nullptr;
@@ -193,6 +195,8 @@ private:
     void ActVoltageCheckExecute();
     void ActSaveDataExecute();
     void MXPrintClick();
+    // File → 数据导出 → COMTRADE / CSV (UMainExport.cpp).
+    void ExportWaveforms(bool comtrade);
     // The test command (UMainTest.cpp).
     void ActTestExecute();
     void tmrRefreshTimer();
