@@ -36,8 +36,9 @@ AtomicStream::AtomicStream(std::string path) : m_path(std::move(path))
     // A replaced file keeps its permissions; a new one gets the usual ones.
     struct stat st {};
     if (::stat(m_path.c_str(), &st) == 0) {
+        // A folder, a pipe or a device under that name is never replaced by a file.
         if (!S_ISREG(st.st_mode)) {
-            m_error = EISDIR;
+            m_error = S_ISDIR(st.st_mode) ? EISDIR : EPERM;
             return;
         }
         fchmod(m_fd, st.st_mode & 07777);
