@@ -177,6 +177,21 @@ TEST(ComtradeConfig, EveryLineInTheStandardsOrder)
     EXPECT_EQ(TestDir::read(dir.file("small.dat")).size(), 1000u * 14);
 }
 
+// Header texts keep the test file's own code page; a long one is cut at 64 bytes between
+// characters, never inside one.
+TEST(ComtradeConfig, LongDoubleByteNamesAreCutBetweenCharacters)
+{
+    MeasurementModel m = makeModel(Capture(2, 0, 1, 1));
+    std::string gbk;
+    gbk += 'x';
+    for (int i = 0; i < 40; ++i) gbk += "\xB6\xCF";  // 断
+    m.TestTitle.strSetXHGG.assign(gbk);
+    m.TestTitle.strSetCCBH.assign(" \tSN 1 ");
+    const std::string cfg = ComtradeConfig(m);
+    const std::string first = cfg.substr(0, cfg.find("\r\n"));
+    EXPECT_EQ(first, gbk.substr(0, 63) + ",SN 1,1999");
+}
+
 // Counts above the signed range are shifted, never wrapped, and the scale undoes it.
 TEST(ComtradeConfig, CountsAboveTheSignedRangeAreShiftedNotWrapped)
 {
