@@ -50,10 +50,25 @@ std::vector<std::uint16_t> filteredCurrent(const MeasurementModel& m, const Samp
 
 }  // namespace
 
+namespace {
+// A plain decimal number: "-1.25", "+3", "0.00".
+bool isNumber(std::string_view t)
+{
+    std::size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
+    bool digits = false, point = false;
+    for (; i < t.size(); ++i) {
+        if (t[i] >= '0' && t[i] <= '9') digits = true;
+        else if (t[i] == '.' && !point) point = true;
+        else return false;
+    }
+    return digits;
+}
+}  // namespace
+
 std::string CsvField(std::string_view text)
 {
     std::string value;
-    if (!text.empty() && std::strchr("=+-@", text.front())) value = "'";
+    if (!text.empty() && std::strchr("=+-@", text.front()) && !isNumber(text)) value = "'";
     value += text;
     if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
     std::string quoted = "\"";
@@ -62,12 +77,6 @@ std::string CsvField(std::string_view text)
         quoted += c;
     }
     return quoted + "\"";
-}
-
-std::string CsvNumberField(std::string_view number)
-{
-    if (number.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(number);
-    return CsvField(number);
 }
 
 ExportStatus ExportCsv(const MeasurementModel& m, const std::string& path, bool chinese, const ExportProgress& progress)

@@ -20,8 +20,8 @@ ExportStatus ExportCsv(const MeasurementModel& m, const std::string& path, bool 
                        const ExportProgress& progress = {});
 
 // One CSV field: quoted when it holds a comma, a quote or a line break. A text that a
-// spreadsheet would take for a formula (leading = + - @) gets a leading apostrophe.
+// spreadsheet would take for a formula (leading = + - @, and not a plain number) gets a
+// leading apostrophe.
 std::string CsvField(std::string_view text);
-std::string CsvNumberField(std::string_view number);  // quoted only when needed, never escaped
 
 inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
