@@ -2,6 +2,7 @@
 // sample files and the single-file analysis.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -22,12 +23,12 @@ struct CliRun {
     std::string out, err;
 };
 
-CliRun vud(const TestDir& dir, const std::string& args)
+// Runs a shell command line in the test's folder, so relative paths land there.
+CliRun run(const TestDir& dir, const std::string& commandLine)
 {
     const std::string errPath = dir.file("stderr.txt");
-    // Run in the test's folder, so relative paths land there.
-    const std::string command = "cd '" + dir.file("") + "' && VUD_HOME='" + dir.file("") + "' " + VUD_BINARY + " " + args +
-                                " 2>'" + errPath + "'";
+    const std::string command = "cd '" + dir.file("") + "' && VUD_HOME='" + dir.file("") + "' " + commandLine + " 2>'" +
+                                errPath + "'";
     FILE* p = popen(command.c_str(), "r");
     CliRun r;
     char buffer[4096];
@@ -37,6 +38,8 @@ CliRun vud(const TestDir& dir, const std::string& args)
     r.err = TestDir::read(errPath);
     return r;
 }
+
+CliRun vud(const TestDir& dir, const std::string& args) { return run(dir, std::string(VUD_BINARY) + " " + args); }
 
 std::string q(const std::string& s) { return "'" + s + "'"; }
 
@@ -215,6 +218,25 @@ void copySamples(const std::string& to)
     fs::copy_file(SAMPLES_DIR "/time-10k-usb.vud", to + "/b/time-10k-usb.vud");
     TestDir::write(to + "/b/broken.vud", TestDir::read(SAMPLES_DIR "/close-12ch.vud").substr(0, 7000));
     TestDir::write(to + "/notes.txt", "not a test");
+}
+
+// A pipe named like a test file would block a reader that opens it: it gets an error row.
+TEST(VudSummary, APipeNamedLikeATestFileDoesNotStopTheBatch)
+{
+    TestDir dir;
+    const std::string tests = dir.file("tests");
+    fs::create_directories(tests);
+    fs::copy_file(SAMPLES_DIR "/time-10k-usb.vud", tests + "/a.vud");
+    ASSERT_EQ(::mkfifo((tests + "/b.vud").c_str(), 0600), 0);
+    const CliRun r = run(dir, "timeout 60 " VUD_BINARY " analyse --summary " + q(tests) + " --lang en");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    const auto rows = csvRows(r.out);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][1], "");
+    EXPECT_EQ(rows[2][0], tests + "/b.vud");
+    EXPECT_EQ(rows[2][1], "Failed to open test file!");
+    const CliRun single = run(dir, "timeout 60 " VUD_BINARY " export tests/b.vud --csv out.csv");
+    EXPECT_EQ(single.exitCode, 1);
 }
 
 TEST(VudSummary, RowsEqualTheSingleFileAnalysisAndABrokenFileGetsItsRow)

@@ -147,7 +147,8 @@ void collect(const fs::path& dir, std::vector<SummaryEntry>& out)
         std::error_code typeError;
         // Folders are entered only when they are real ones: a link back up would never end.
         if (e.is_directory(typeError) && !e.is_symlink(typeError)) subfolders.push_back(e.path());
-        else if (isTestFile(e.path()) && !e.is_directory(typeError)) out.push_back({e.path().string(), {}});
+        // Anything else named *.vud (a pipe, a dangling link) gets its error row from the reader.
+        else if (isTestFile(e.path())) out.push_back({e.path().string(), {}});
     }
     if (ec) out.push_back({dir.string(), ec.message()});
     for (const fs::path& sub : subfolders) collect(sub, out);
