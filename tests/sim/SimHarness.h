@@ -68,6 +68,7 @@ public:
     const std::string& device() const { return m_device; }
     const std::string& socket() const { return m_socket; }
     bool running() const { return m_pid > 0 && ::kill(m_pid, 0) == 0; }
+    pid_t pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;

@@ -3,6 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
 #include "Frame.h"
 #include "HeaderRecord.h"
 #include "Instrument.h"
@@ -183,6 +191,78 @@ TEST_F(UsbSim, FaultsOnDemand)
         Bytes packet(kUsbPacketBytes);
         EXPECT_EQ(usb->readFn(2, packet.data(), static_cast<int>(packet.size()), 300), 0) << "stalled";
     }
+}
+
+// With its work times the instrument answers a test once it is recorded and stored: a read
+// before that gets a short count, and a new command is not accepted meanwhile.
+TEST_F(UsbSim, TimingTestIsAnsweredOnlyAfterItsWork)
+{
+    start({"--records", "0"});
+    TDataTableType s = defaultTestSettings();
+    s.iTestMode = 3;
+    s.iM3TestTime = 1;
+    Bytes reply;
+    ASSERT_EQ(usb->transact(paramsFrame(s), reply), 0);
+    unsigned char hdr[2] = {0x10, 0x00}, accepted = 0xEE;
+    Bytes block = usbBlock(testFrame(0));
+    const auto sent = SteadyClock::now();
+    ASSERT_EQ(usb->write(1, hdr, 2, 1000), 2);
+    ASSERT_EQ(usb->readFn(0, &accepted, 1, 1000), 1);
+    ASSERT_EQ(usb->write(3, block.data(), 4096, 1000), 4096);
+    EXPECT_EQ(usb->readFn(2, block.data(), 4096, 300), 0) << "read before the test is done";
+    ASSERT_EQ(usb->readFn(2, block.data(), 4096, 5000), 4096);
+    EXPECT_EQ(head(block, 3), (Bytes{0xFA, 0xAA, 0x55}));
+    const auto answered = SteadyClock::now() - sent;
+    EXPECT_GE(answered, std::chrono::milliseconds(1000));
+    EXPECT_LE(answered, std::chrono::milliseconds(1 * 100 + 2000)) << "within the PC's wait";
+
+    block = usbBlock(testFrame(0));
+    ASSERT_EQ(usb->write(1, hdr, 2, 1000), 2);
+    ASSERT_EQ(usb->readFn(0, &accepted, 1, 1000), 1);
+    ASSERT_EQ(usb->write(3, block.data(), 4096, 1000), 4096);
+    EXPECT_EQ(usb->transact(queryFrame(Path::Usb, cmdChannelState), reply), 3) << "busy recording";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1 * 100 + 2000));
+    EXPECT_EQ(usb->transact(queryFrame(Path::Usb, cmdChannelState), reply), 0);
+}
+
+// Every program holding the library is one connection; the ones that ended are let go, so
+// a simulator serving all day does not grow.
+TEST(UsbSimMemory, FinishedConnectionsLeaveTheResidentSizeFlat)
+{
+    SimProcess sim({"--no-serial", "--no-delays"});
+    const auto connectOnce = [&] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sim.socket().c_str());
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+            // One length header on pipe 1 and its answer, as the library sends them.
+            const unsigned char request[14] = {'W', 1, 0, 0, 2, 0, 0, 0, 0xE8, 0x03, 0, 0, 0x10, 0x00};
+            unsigned char answer[4];
+            (void)!::write(fd, request, sizeof request);
+            (void)!::read(fd, answer, sizeof answer);
+        }
+        ::close(fd);
+    };
+    const auto status = [&](const char* key) {
+        std::ifstream in("/proc/" + std::to_string(sim.pid()) + "/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind(key, 0) == 0)
+                return std::atol(line.c_str() + std::strlen(key));
+        return -1L;
+    };
+    for (int i = 0; i < 10; ++i)
+        connectOnce();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const long after10 = status("VmRSS:");
+    for (int i = 10; i < 300; ++i)
+        connectOnce();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const long after300 = status("VmRSS:");
+    ASSERT_GT(after10, 0);
+    EXPECT_LE(after300, after10 + 1024) << "kB resident after 10 connections: " << after10;
+    EXPECT_LE(status("Threads:"), 4) << "finished client threads are joined";
 }
 
 TEST(UsbLibrary, NoSimulatorGivesShortCountsAtOnce)

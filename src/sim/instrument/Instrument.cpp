@@ -24,6 +24,10 @@ constexpr int kPrintMs = 1200;
 constexpr int kSaveSdMs = 800;
 constexpr int kPowerMs = 200;
 constexpr int kTestOverheadMs = 300;
+// Over USB a test is answered once its recording is stored, and a stored record once it
+// is fetched from flash: later than the serial acknowledgement, within the PC's wait.
+constexpr int kUsbStoreMs = 1200;
+constexpr int kUsbFetchMs = 1500;
 
 std::uint64_t mixSeed(std::uint64_t seed, std::uint64_t id)
 {
@@ -173,7 +177,13 @@ UsbReply Instrument::handleUsb(const Command& c)
     std::vector<Emission> e = respond(c, Path::Usb);
     if (e.empty())
         return {};
-    return {usbBlock(e.back().bytes), false};
+    int readyAfterMs = 0;
+    for (const Emission& piece : e)
+        readyAfterMs += piece.delayMs;
+    const bool timingTest = c.code == cmdTest && m_params.iTestMode != 1 && !m_options.nakCodes.count(c.code);
+    if (timingTest)
+        readyAfterMs += delay(kUsbStoreMs);
+    return {usbBlock(e.back().bytes), false, readyAfterMs};
 }
 
 std::vector<Emission> Instrument::respond(const Command& c, Path path)
@@ -416,15 +426,14 @@ UsbReply Instrument::usbUpload(int record, int signal, int packet)
         return {usbBlock(buildAck(cmdGetData, false)), false};
     const TDataTableType& s = t->settings;
     const std::size_t blk = sampleBlockBytes(s.iM3TestTime, s.iCaptureRate);
-    if (signal == kGetDataWaitQuery) {
-        // Time to fetch a stored record from flash, 0.1 s units.
-        const std::size_t total = (blk - 8) * static_cast<std::size_t>(uploadBlockCount(s.iTestMode));
-        const auto wait = static_cast<std::uint8_t>(std::min<std::size_t>(1 + total / 1000000, 255));
+    // Time to fetch a stored record from flash, 0.1 s units.
+    const std::size_t total = (blk - 8) * static_cast<std::size_t>(uploadBlockCount(s.iTestMode));
+    const auto wait = static_cast<std::uint8_t>(std::min<std::size_t>(1 + total / 1000000, 255));
+    if (signal == kGetDataWaitQuery)
         return {usbBlock(recordWaitReply(record == 0 ? 0 : wait)), false};
-    }
     if (signal == 0) {
         const auto block = usbHeaderReply(encodeHeaderRecord(s, true, extrasOf(t->when, m_title)));
-        return {Bytes(block.begin(), block.end()), false};
+        return {Bytes(block.begin(), block.end()), false, record == 0 ? 0 : delay(wait * 100 + kUsbFetchMs)};
     }
     const std::size_t size = usbPacketBytes(blk, static_cast<std::size_t>(packet));
     if (signal < kSignalCurrent || signal > kSignalContacts || size == 0)

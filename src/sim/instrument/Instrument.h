@@ -29,6 +29,7 @@ struct Emission {
 struct UsbReply {
     protocol::Bytes bytes;  // empty: no reply
     bool upload = false;    // a sample packet
+    int readyAfterMs = 0;   // the instrument works this long before the reply can be read
 };
 
 struct InstrumentOptions {

@@ -85,13 +85,13 @@ void UsbServer::stop()
     m_running = false;
     if (m_acceptor.joinable())
         m_acceptor.join();
-    std::vector<std::thread> clients;
+    std::vector<Client> clients;
     {
         std::lock_guard lock(m_mutex);
         clients.swap(m_clients);
     }
-    for (std::thread& t : clients)
-        t.join();
+    for (Client& c : clients)
+        c.thread.join();
     if (m_listen >= 0)
         ::close(m_listen);
     m_listen = -1;
@@ -100,9 +100,34 @@ void UsbServer::stop()
     m_bound = false;
 }
 
+void UsbServer::reapFinished()
+{
+    std::vector<Client> ended;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_clients.begin(); it != m_clients.end();) {
+            if (it->finished->load()) {
+                ended.push_back(std::move(*it));
+                it = m_clients.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (Client& c : ended)
+        c.thread.join();
+}
+
+bool UsbServer::busy()
+{
+    std::lock_guard lock(m_mutex);
+    return std::chrono::steady_clock::now() < m_busyUntil;
+}
+
 void UsbServer::acceptLoop()
 {
     while (m_running) {
+        reapFinished();
         pollfd pfd{m_listen, POLLIN, 0};
         if (::poll(&pfd, 1, 200) <= 0)
             continue;
@@ -110,15 +135,25 @@ void UsbServer::acceptLoop()
         if (fd < 0)
             continue;
         m_log("usb: library connected");
+        auto finished = std::make_shared<std::atomic<bool>>(false);
         std::lock_guard lock(m_mutex);
-        m_clients.emplace_back([this, fd] { serve(fd); });
+        m_clients.push_back({std::thread([this, fd, finished] {
+                                 serve(fd);
+                                 *finished = true;
+                             }),
+                             finished});
     }
 }
 
 // One connection is one program holding the library: its pipes and the exchange state.
 void UsbServer::serve(int fd)
 {
-    std::map<int, std::deque<protocol::Bytes>> pipes;  // transfers waiting on pipes 0 and 2
+    using Clock = std::chrono::steady_clock;
+    struct Transfer {
+        protocol::Bytes bytes;
+        Clock::time_point ready{};  // not readable before this
+    };
+    std::map<int, std::deque<Transfer>> pipes;  // transfers waiting on pipes 0 and 2
     bool headerAccepted = false;
     std::size_t announced = 0;
     std::vector<std::uint8_t> data;
@@ -142,8 +177,9 @@ void UsbServer::serve(int fd)
                 // A new exchange: whatever the PC did not collect from the last one is gone.
                 pipes.clear();
                 announced = (std::size_t{data[0]} << 8) | data[1];
-                headerAccepted = !m_faults.options().usbRefuse;
-                pipes[0].push_back({static_cast<std::uint8_t>(headerAccepted ? 1 : 0)});
+                // Busy with a test or a record fetch, the instrument takes no new command.
+                headerAccepted = !m_faults.options().usbRefuse && !busy();
+                pipes[0].push_back({{static_cast<std::uint8_t>(headerAccepted ? 1 : 0)}});
                 accepted = 2;
             } else if (pipe == 3 && headerAccepted) {
                 headerAccepted = false;
@@ -168,7 +204,12 @@ void UsbServer::serve(int fd)
                     }
                     if (!reply.bytes.empty()) {
                         reply.bytes.resize(m_faults.apply(reply.bytes.data(), reply.bytes.size()));
-                        pipes[2].push_back(std::move(reply.bytes));
+                        const auto ready = Clock::now() + std::chrono::milliseconds(reply.readyAfterMs);
+                        if (reply.readyAfterMs > 0) {
+                            std::lock_guard lock(m_mutex);
+                            m_busyUntil = std::max(m_busyUntil, ready);
+                        }
+                        pipes[2].push_back({std::move(reply.bytes), ready});
                     }
                 } else {
                     m_log("usb: command block not understood");
@@ -179,20 +220,20 @@ void UsbServer::serve(int fd)
                 break;
         } else {
             auto& queue = pipes[pipe];
-            if (queue.empty()) {
-                // Nothing to send: the device lets the read time out.
-                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-                while (m_running && std::chrono::steady_clock::now() < until)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(
-                        std::min<long long>(50, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                    until - std::chrono::steady_clock::now())
-                                                        .count() + 1)));
+            // Nothing to send, or the reply of work still going on: the device lets the read
+            // wait, and a read that times out first gets a short count.
+            const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+            const auto readable = [&] { return !queue.empty() && Clock::now() >= queue.front().ready; };
+            while (m_running && !readable() && Clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(
+                    20, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count() + 1)));
+            if (!readable()) {
                 usbrelay::putLe32(answer, 0);
                 if (!usbrelay::sendAll(fd, answer, sizeof answer))
                     break;
                 continue;
             }
-            protocol::Bytes& front = queue.front();
+            protocol::Bytes& front = queue.front().bytes;
             const std::size_t n = std::min<std::size_t>(front.size(), length);
             usbrelay::putLe32(answer, static_cast<std::uint32_t>(n));
             if (!usbrelay::sendAll(fd, answer, sizeof answer) || !usbrelay::sendAll(fd, front.data(), n))

@@ -4,7 +4,9 @@
 // block on pipe 3, reply block or sample packet on pipe 2).
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,8 +31,16 @@ public:
     void stop();
 
 private:
+    struct Client {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+
     void acceptLoop();
     void serve(int fd);
+    // Joins the client threads that have ended, so connections do not add up.
+    void reapFinished();
+    bool busy();
 
     Instrument& m_instrument;
     LineFaults& m_faults;
@@ -41,6 +51,8 @@ private:
     std::atomic<bool> m_running{false};
     std::thread m_acceptor;
     std::mutex m_mutex;
-    std::vector<std::thread> m_clients;
-    std::vector<int> m_clientFds;
+    std::vector<Client> m_clients;
+    // Until then the instrument is at work (a test, a record fetch): it accepts no command
+    // and its reply cannot be read yet.
+    std::chrono::steady_clock::time_point m_busyUntil{};
 };
