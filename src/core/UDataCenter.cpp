@@ -253,6 +253,12 @@ void NewTestReset(MeasurementModel& m, const std::string& iniPath)
     m.strTestName = m.gbChinese ? kNewTestZh : kNewTestEn;
 }
 
+void StartUpState(MeasurementModel& m, const std::string& iniPath)
+{
+    m.TestSettings.iCaptureRate = 1;
+    NewTestReset(m, iniPath);  // loads the settings
+}
+
 std::vector<std::string> LoadRecentFiles(const std::string& path)
 {
     std::vector<std::string> list;

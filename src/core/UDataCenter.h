@@ -30,6 +30,10 @@ bool SaveWindowState(const std::string& iniPath, int left, int top, int width, i
 
 // New-test reset: settings reloaded, data flags cleared, test name by language.
 void NewTestReset(MeasurementModel& m, const std::string& iniPath);
+// The state the program starts in, for the window and the command line alike: on a model
+// that is zero as constructed, iCaptureRate := 1 (10 ksps), the settings loaded and the
+// new-test reset.
+void StartUpState(MeasurementModel& m, const std::string& iniPath);
 
 // OldFile.dat: most recent first, at most 5, CR LF line ends.
 inline constexpr std::size_t kMaxRecentFiles = 5;

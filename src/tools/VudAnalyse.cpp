@@ -187,8 +187,7 @@ int runAnalyse(const std::vector<std::string>& args)
     MeasurementModel m;
     AnalysisState st;
     const std::string ini = o.settings.empty() ? settingsPath() : o.settings;
-    m.TestSettings.iCaptureRate = 1;
-    NewTestReset(m, ini);
+    StartUpState(m, ini);
     ClearAnalysis(m, st);
     const ReadResult read = ReadTestFile(m, o.file);
     if (read != ReadResult::Ok) {

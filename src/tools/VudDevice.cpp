@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* kUsage =
     "device [--port PATH [--baud N] | --usb] [--settings Vud.ini] handshake | clock | set-clock | records |\n"
-    "         upload [--record N] --out FILE.vud | test --settings Vud.ini --out FILE.vud";
+    "         upload [--record N] --out FILE.vud | test --settings Vud.ini [--rate 10k|100k] --out FILE.vud";
 
 struct Options {
     std::optional<std::string> port;
@@ -31,6 +31,7 @@ struct Options {
     std::string action;
     int record = 0;
     std::string out;
+    std::optional<int> captureRate;  // iCaptureRate: 1 = 10 ksps, 0 = 100 ksps
 };
 
 bool parseInt(const std::string& text, int low, int high, int& value)
@@ -59,6 +60,10 @@ bool parse(const std::vector<std::string>& args, Options& o)
             o.settings = args[++i];
         } else if (a == "--record" && hasValue) {
             if (!parseInt(args[++i], 0, 100, o.record)) return false;
+        } else if (a == "--rate" && hasValue) {
+            const std::string& rate = args[++i];
+            if (rate != "10k" && rate != "100k") return false;
+            o.captureRate = rate == "10k" ? 1 : 0;
         } else if (a == "--out" && hasValue) {
             o.out = args[++i];
         } else if (o.action.empty() && !a.empty() && a[0] != '-') {
@@ -69,6 +74,7 @@ bool parse(const std::vector<std::string>& args, Options& o)
     }
     if (o.usb && o.port) return false;
     if (o.baud && !o.port) return false;
+    if (o.captureRate && o.action != "test") return false;
     if (o.action == "upload" || o.action == "test") return !o.out.empty() && (o.action != "test" || !o.settings.empty());
     return o.action == "handshake" || o.action == "clock" || o.action == "set-clock" || o.action == "records";
 }
@@ -160,8 +166,10 @@ int runDevice(const std::vector<std::string>& args)
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
 
+    // The program's own start state: a test runs at the rate the window would send.
     MeasurementModel& m = theModel();
-    LoadSettings(m, o.settings.empty() ? settingsPath() : o.settings);
+    StartUpState(m, o.settings.empty() ? settingsPath() : o.settings);
+    if (o.captureRate) m.TestSettings.iCaptureRate = static_cast<std::uint8_t>(*o.captureRate);
     m.strMsgCaption = m.gbChinese ? kCaptionZh : kCaptionEn;
     if (o.usb) m.gbCommMode = true;
     if (o.port) m.gbCommMode = false;
@@ -193,7 +201,8 @@ int runDevice(const std::vector<std::string>& args)
     if (o.action == "clock") {
         std::optional<protocol::ClockFields> c;
         if (LinkResult r = instrument::readClock(link, nullptr, c); !r) return fail(m, r);
-        if (!c) return 1;  // a malformed reply changes nothing, as in the clock dialog
+        // The clock dialog leaves its fields as they were; a script needs to hear of it.
+        if (!c) return fail(m, LinkResult::failure(linktext::kReadClockFailed));
         std::printf("%04d-%02d-%02d %02d:%02d:%02d\n", c->year, c->month, c->day, c->hour, c->minute, c->second);
         return 0;
     }

@@ -3,10 +3,13 @@
 // sample for sample with the instrument's own recording, and damaged lines.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 
+
 #include <filesystem>
+#include <functional>
 
 #include "AnalysisPipeline.h"
 #include "BreakerModel.h"
@@ -171,6 +174,195 @@ TEST_P(Commands, AllFailWithTheirMessages)
 
 INSTANTIATE_TEST_SUITE_P(BothTransports, Commands, ::testing::Values(Transport::Serial, Transport::Usb),
                          [](const auto& info) { return std::string(name(info.param)); });
+
+// --- Refusals over USB: [code A5 5A] in the reply block is that command's failure ---
+
+struct RefusalCase {
+    const char* name;
+    std::uint8_t code;
+    std::function<LinkResult(DeviceLink&)> run;
+    const char* en;
+};
+
+class UsbRefusals : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(UsbRefusals, FailWithTheCommandsMessage)
+{
+    const RefusalCase& c = GetParam();
+    SimSetup setup = fastSetup();
+    setup.instrument.nakCodes.insert(c.code);
+    KmsimLink k(setup, Transport::Usb);
+    MeasurementModel& m = k.model;
+    m.DeviceSampleCode = 0;
+    m.gbHaveData = false;
+    const LinkResult r = c.run(*k.link);
+    EXPECT_FALSE(r.ok);
+    EXPECT_STREQ(r.message.en, c.en);
+    if (c.code == protocol::cmdHandshake) {
+        EXPECT_EQ(m.DeviceSampleCode, 2);  // the refusal's bytes are no capabilities
+        EXPECT_EQ(m.TestSettings.InterPowerMode, 2);
+    }
+    EXPECT_FALSE(m.gbHaveData);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCommand, UsbRefusals,
+    ::testing::Values(
+        RefusalCase{"Handshake", 0xE0, [](DeviceLink& l) { return instrument::handshake(l, nullptr); }, "Failed to Communication!"},
+        RefusalCase{"Goodbye", 0xE1, [](DeviceLink& l) { return instrument::goodbye(l); }, "Failed to Communication!"},
+        RefusalCase{"SetClock", 0xF0, [](DeviceLink& l) { return instrument::setClock(l, nullptr, {2026, 1, 2, 3, 4, 5}); },
+                    "Failed to set system time!"},
+        RefusalCase{"ReadClock", 0xF1,
+                    [](DeviceLink& l) {
+                        std::optional<protocol::ClockFields> c;
+                        const LinkResult r = instrument::readClock(l, nullptr, c);
+                        EXPECT_FALSE(c.has_value());
+                        return r;
+                    },
+                    "Failed to read system time!"},
+        RefusalCase{"WriteTitle", 0xF2, [](DeviceLink& l) { return instrument::writeTitle(l, nullptr); }, "Failed to write title!"},
+        RefusalCase{"ReadTitle", 0xF3, [](DeviceLink& l) { return instrument::readTitle(l, nullptr); }, "Failed to read title!"},
+        RefusalCase{"Params", 0xF5, [](DeviceLink& l) { return instrument::sendParams(l, nullptr); }, "Failed to send params!"},
+        RefusalCase{"ChannelState", 0xF7,
+                    [](DeviceLink& l) {
+                        protocol::StateBytes st;
+                        return instrument::readChannelState(l, nullptr, st);
+                    },
+                    "Failed to get channels status!"},
+        RefusalCase{"SensorState", 0xF8,
+                    [](DeviceLink& l) {
+                        std::uint8_t p = 0;
+                        return instrument::readSensorState(l, nullptr, p);
+                    },
+                    "Failed to get sensor status!"},
+        RefusalCase{"PowerOn", 0xF9, [](DeviceLink& l) { return instrument::power(l, nullptr, true, 110); }, "Failed to open power!"},
+        RefusalCase{"PowerOff", 0xF9, [](DeviceLink& l) { return instrument::power(l, nullptr, false, 110); }, "Failed to close power!"},
+        RefusalCase{"Test", 0xFA, [](DeviceLink& l) { return instrument::startTimingTest(l, nullptr); }, "Failed to send test command!"},
+        RefusalCase{"SaveSD", 0xFB, [](DeviceLink& l) { return instrument::saveSD(l, nullptr); }, "Failed to send command!"},
+        RefusalCase{"RecordCount", 0xFD,
+                    [](DeviceLink& l) {
+                        int n = -1;
+                        const LinkResult r = instrument::recordCount(l, nullptr, n);
+                        EXPECT_EQ(n, 0);
+                        return r;
+                    },
+                    "Failed to read the sum of the historical data!"},
+        RefusalCase{"Print", 0xA3, [](DeviceLink& l) { return instrument::print(l, nullptr); }, "Failed to send command!"},
+        RefusalCase{"UploadLatest", 0xFC, [](DeviceLink& l) { return UploadTest(l, 0); }, "Get parameters failed!"},
+        RefusalCase{"UploadStored", 0xFC, [](DeviceLink& l) { return UploadTest(l, 2); }, "Get parameters failed!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A clock reply no clock can show (every byte damaged on the line) is a failed read.
+TEST(KmsimUsb, ImpossibleClockReplyFails)
+{
+    SimSetup setup = fastSetup();
+    setup.faults.corruptRate = 1.0;
+    KmsimLink k(setup, Transport::Usb);
+    std::optional<protocol::ClockFields> clock;
+    const LinkResult r = instrument::readClock(*k.link, nullptr, clock);
+    EXPECT_FALSE(r.ok);
+    EXPECT_STREQ(r.message.zh, "读取系统时间失败！");
+    EXPECT_FALSE(clock.has_value());
+}
+
+// --- A vanished serial device ---
+
+TEST(KmsimSerial, VanishedPortFailsTheCommandAtOnceAndClosesThePort)
+{
+    SimSetup setup = fastSetup();
+    setup.faults.closeOn = 0xF7;  // the far end closes the line when the state is asked
+    KmsimLink k(setup, Transport::Serial);
+    DeviceLink& link = *k.link;
+    int lost = 0;
+    QObject::connect(&link, &DeviceLink::serialLost, [&] { ++lost; });
+    ASSERT_TRUE(instrument::handshake(link, nullptr).ok);
+    QElapsedTimer clock;
+    clock.start();
+    protocol::StateBytes state;
+    const LinkResult r = instrument::readChannelState(link, nullptr, state);
+    EXPECT_FALSE(r.ok);
+    EXPECT_STREQ(r.message.en, "Failed to get channels status!");
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(link.SerialOpen());
+    EXPECT_EQ(lost, 1);
+    // The next command fails at once too: nothing is left to send on.
+    clock.restart();
+    EXPECT_FALSE(instrument::sendParams(link, nullptr).ok);
+    EXPECT_LT(clock.elapsed(), 100);
+}
+
+TEST(KmsimSerial, VanishedPortFailsAnUpload)
+{
+    SimSetup setup = fastSetup();
+    setup.faults.closeOn = 0xFC;  // gone when the stream is asked for
+    KmsimLink k(setup, Transport::Serial);
+    DeviceLink& link = *k.link;
+    QElapsedTimer clock;
+    clock.start();
+    k.model.gbHaveData = false;
+    const LinkResult r = UploadTest(link, 1);
+    EXPECT_FALSE(r.ok);
+    EXPECT_STREQ(r.message.en, "Send to obtain data command failed!");
+    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_FALSE(k.model.gbHaveData);
+    EXPECT_FALSE(link.SerialOpen());
+}
+
+// Each step of an upload fails with the message its transport's steps carry.
+struct UploadStepCase {
+    const char* name;
+    Transport transport;
+    std::function<void(SimSetup&)> fault;
+    const char* en;
+};
+
+class UploadSteps : public ::testing::TestWithParam<UploadStepCase> {};
+
+TEST_P(UploadSteps, FailWithTheStepsMessage)
+{
+    const UploadStepCase& c = GetParam();
+    SimSetup setup = fastSetup();
+    c.fault(setup);
+    KmsimLink k(setup, c.transport);
+    k.model.gbHaveData = false;
+    const LinkResult r = UploadTest(*k.link, 1);
+    EXPECT_FALSE(r.ok);
+    EXPECT_STREQ(r.message.en, c.en);
+    EXPECT_FALSE(k.model.gbHaveData);
+    EXPECT_TRUE(k.model.Raw.CaptureCurrent.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothTransports, UploadSteps,
+    ::testing::Values(
+        UploadStepCase{"UsbWaitQueryRefused", Transport::Usb, [](SimSetup& s) { s.instrument.nakCodes.insert(0xFC); },
+                       "Get parameters failed!"},
+        UploadStepCase{"UsbConnectionLost", Transport::Usb, [](SimSetup& s) { s.faults.closeOn = 0xFC; }, "Get parameters failed!"},
+        UploadStepCase{"UsbPacketsStall", Transport::Usb, [](SimSetup& s) { s.faults.stallAfter = 1000; }, "Get parameters failed!"},
+        UploadStepCase{"SerialInfoA1Lost", Transport::Serial, [](SimSetup& s) { s.faults.closeOn = 0xA1; },
+                       "Send to obtain data command failed!"},
+        UploadStepCase{"SerialInfoA0Silent", Transport::Serial, [](SimSetup& s) { s.instrument.silentCodes.insert(0xA0); },
+                       "Send to obtain data command failed!"},
+        UploadStepCase{"SerialStreamLost", Transport::Serial, [](SimSetup& s) { s.faults.closeOn = 0xFC; },
+                       "Send to obtain data command failed!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KmsimSerial, SilentInstrumentKeepsThePortAndTheWait)
+{
+    SimSetup setup = fastSetup();
+    setup.instrument.silentCodes.insert(0xF7);
+    KmsimLink k(setup, Transport::Serial);
+    auto* dlg = new TFrmProcess();
+    dlg->show();
+    QTimer::singleShot(1500, dlg, [dlg] { dlg->BtnCancel->click(); });
+    QElapsedTimer clock;
+    clock.start();
+    protocol::StateBytes state;
+    EXPECT_FALSE(instrument::readChannelState(*k.link, dlg, state).ok);
+    dlg->close();
+    EXPECT_GE(clock.elapsed(), 1500);  // waited until the operator gave up
+    EXPECT_TRUE(k.link->SerialOpen());
+}
 
 TEST(KmsimSerial, SilentInstrumentFailsTheHandshakeOnCancel)
 {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "DeviceLink.h"
 #include "SimHarness.h"
 #include "UMain.h"
 #include "UStatusPanel.h"
@@ -120,6 +121,28 @@ TEST_F(MainWindowLink, OnlineOverSerialRefreshesTheIndicators)
     w.reset();
     EXPECT_TRUE(boxes.texts.empty());
     EXPECT_TRUE(fs::exists(home / "Log"));
+}
+
+// The far end closes the line (a USB-serial adapter pulled): the refresh notices at once,
+// the window goes offline and the refresh stops, as after a failed probe.
+TEST_F(MainWindowLink, VanishedSerialPortGoesOffline)
+{
+    SimSetup setup = closedBreaker();
+    setup.faults.closeOn = 0xF7;
+    SimHarness sim(setup);
+    settings(false, sim.serialPath());
+    MeasurementModel m;
+    BoxCloser boxes;
+    auto w = std::make_unique<TFrmMain>(m);
+    w->show();
+    EXPECT_EQ(w->StatusBar1->text().toStdString(), "联机状态：RS232！");
+    wait(3600);  // the first refresh tick asks for the states
+    EXPECT_EQ(w->StatusBar1->text().toStdString(), "联机状态：未连接！");
+    EXPECT_FALSE(w->tmrRefresh->isActive());
+    EXPECT_FALSE(m.gbAutoRefresh);
+    EXPECT_FALSE(w->Link()->SerialOpen());
+    w->close();
+    w.reset();
 }
 
 TEST_F(MainWindowLink, MissingPortStartsOfflineWithItsMessages)

@@ -145,12 +145,16 @@ TEST_F(UsbTransactFixture, WaitStepsTheInnerBarBeforeTheReply)
     EXPECT_EQ(atReply, 2500);
 }
 
-TEST_F(UsbTransactFixture, WaitWithoutDialogReadsAtOnce)
+// The instrument works for the whole wait whether or not anything shows it: the command
+// line reads the reply no earlier than the window does.
+TEST_F(UsbTransactFixture, WaitWithoutDialogStillWaitsBeforeTheReply)
 {
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(transact(5000), 0);
-    EXPECT_LT(clock.elapsed(), 1000);
+    qint64 atReply = -1;
+    fake.onReplyRead = [&] { atReply = clock.elapsed(); };
+    EXPECT_EQ(transact(700), 0);
+    EXPECT_GE(atReply, 700);
 }
 
 TEST_F(UsbTransactFixture, HandshakeNeedsItsCodeEchoed)

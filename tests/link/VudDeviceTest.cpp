@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -41,11 +42,13 @@ CliRun run(const std::string& command)
 // this test's own.
 class KmsimProcess {
 public:
-    explicit KmsimProcess(const fs::path& dir, std::vector<std::string> extra = {})
+    // delays: the instrument takes its work times, as it does by default.
+    explicit KmsimProcess(const fs::path& dir, std::vector<std::string> extra = {}, bool delays = false)
     {
         socket = (dir / "km4710.sock").string();
         const fs::path out = dir / "kmsim.out";
-        std::vector<std::string> args{KMSIM_BINARY, "--no-delays", "--no-pacing", "--records", "2", "--socket", socket};
+        std::vector<std::string> args{KMSIM_BINARY, "--no-pacing", "--records", "2", "--socket", socket};
+        if (!delays) args.push_back("--no-delays");
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -93,9 +96,13 @@ protected:
         ini << "[Common]\r\ngbChinese=" << (chinese ? 1 : 0) << "\r\niTestMode=" << mode
             << "\r\niM3TestTime=1\r\niCaptureRate=1\r\niSourceMode=2\r\n";
     }
-    CliRun vud(const KmsimProcess& sim, const std::string& args)
+    CliRun vud(const KmsimProcess& sim, const std::string& args, const std::string& env = {})
     {
-        return run("VUD_HOME=" + home.string() + "/ KM4710_SOCKET=" + sim.socket + " " + VUD_BINARY + " device " + args);
+        return run(env + " VUD_HOME=" + home.string() + "/ KM4710_SOCKET=" + sim.socket + " " + VUD_BINARY + " device " + args);
+    }
+    std::string testArgs(const std::string& out) const
+    {
+        return "test --settings " + (home / "Vud.ini").string() + " --out " + (home / out).string();
     }
     fs::path home;
 };
@@ -169,6 +176,95 @@ TEST_F(VudDevice, FailuresPrintTheProgramsMessagesInTheSettingsLanguage)
 
     EXPECT_EQ(vud(sim, "handshake --usb --port x").exitCode, 2);
     EXPECT_EQ(vud(sim, "upload").exitCode, 2);
+}
+
+// Over USB the instrument answers a test only once it has recorded and stored it; the
+// command line waits for it as the window does.
+TEST_F(VudDevice, UsbTestWaitsForTheInstrumentsWork)
+{
+    KmsimProcess sim(home, {}, true);
+    const auto start = std::chrono::steady_clock::now();
+    CliRun test = vud(sim, "--usb " + testArgs("t.vud"));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(test.exitCode, 0) << test.out;
+    EXPECT_TRUE(fs::exists(home / "t.vud"));
+    EXPECT_GE(ms, 1 * 100 + 2000);  // iM3TestTime x 100 + 2000 ms
+}
+
+struct RefusedCase {
+    const char* code;
+    const char* action;  // "test" or another action
+    const char* message;
+};
+
+// Every command refused over USB fails with its own message and writes nothing.
+TEST_F(VudDevice, UsbRefusalsFailWithTheirMessages)
+{
+    writeSettings(false);
+    const RefusedCase cases[] = {
+        {"E0", "handshake", "Failed to Communication!"},
+        {"F1", "clock", "Failed to read system time!"},
+        {"F0", "set-clock", "Failed to set system time!"},
+        {"FD", "records", "Failed to read the sum of the historical data!"},
+        {"FC", "upload --record 1", "Get parameters failed!"},
+        {"F5", "test", "Failed to send params!"},
+        {"F7", "test", "Failed to get channels status!"},
+        {"F8", "test", "Failed to get sensor status!"},
+        {"FA", "test", "Failed to send test command!"},
+        {"FC", "test", "Get parameters failed!"},
+    };
+    for (const RefusedCase& c : cases) {
+        KmsimProcess sim(home, {"--nak", c.code});
+        fs::remove(home / "x.vud");
+        const std::string action = c.action;
+        CliRun r = vud(sim, "--usb " + (action == "test" ? testArgs("x.vud") : action + (action.starts_with("upload") ? " --out " + (home / "x.vud").string() : "")));
+        EXPECT_EQ(r.exitCode, 1) << c.code << " " << c.action << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.code << " " << c.action << "\n" << r.out;
+        EXPECT_FALSE(fs::exists(home / "x.vud")) << c.code;
+    }
+}
+
+TEST_F(VudDevice, ImpossibleClockReplyPrintsTheReadFailure)
+{
+    KmsimProcess sim(home, {"--corrupt", "1"});
+    CliRun clock = vud(sim, "--usb clock");
+    EXPECT_EQ(clock.exitCode, 1);
+    EXPECT_NE(clock.out.find("读取系统时间失败！"), std::string::npos) << clock.out;
+    EXPECT_FALSE(std::regex_search(clock.out, std::regex("\\d{4}-\\d\\d-\\d\\d"))) << clock.out;
+}
+
+// The command line starts as the program does: 10 ksps unless asked otherwise.
+TEST_F(VudDevice, TestRunsAtTheStartRateOrTheOneAskedFor)
+{
+    KmsimProcess sim(home);
+    const struct {
+        const char* rate;
+        const char* expected;
+    } cases[] = {{"", "iCaptureRate=1"}, {" --rate 10k", "iCaptureRate=1"}, {" --rate 100k", "iCaptureRate=0"}};
+    for (const auto& c : cases) {
+        const fs::path file = home / "rate.vud";
+        fs::remove(file);
+        CliRun test = vud(sim, "--usb " + testArgs("rate.vud") + c.rate);
+        ASSERT_EQ(test.exitCode, 0) << c.rate << "\n" << test.out;
+        CliRun info = run(std::string(VUD_BINARY) + " info " + file.string());
+        EXPECT_NE(info.out.find(c.expected), std::string::npos) << c.rate << "\n" << info.out;
+    }
+    EXPECT_EQ(vud(sim, "--usb " + testArgs("rate.vud") + " --rate 50k").exitCode, 2);
+    EXPECT_EQ(vud(sim, "--usb handshake --rate 10k").exitCode, 2);
+}
+
+// Frames go to the communication log, not to the terminal, unless the debug output is on.
+TEST_F(VudDevice, FramesReachTheTerminalOnlyWhenEnabled)
+{
+    KmsimProcess sim(home);
+    CliRun quiet = vud(sim, "--port " + sim.device + " handshake");
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.out;
+    EXPECT_EQ(quiet.out.find("发送 E0"), std::string::npos) << quiet.out;
+    EXPECT_EQ(quiet.out.find("收到"), std::string::npos) << quiet.out;
+    CliRun loud = vud(sim, "--port " + sim.device + " handshake", "QT_LOGGING_RULES=vud.link.debug=true");
+    EXPECT_EQ(loud.exitCode, 0) << loud.out;
+    EXPECT_NE(loud.out.find("发送 E0"), std::string::npos) << loud.out;
+    EXPECT_NE(loud.out.find("收到 E0"), std::string::npos) << loud.out;
 }
 
 }  // namespace

@@ -197,6 +197,30 @@ TEST(Replies, ClockOnlyFromTheExactForm)
     EXPECT_EQ(decodeClockReply(usbBlock(r), Path::Usb), c);
 }
 
+TEST(Replies, ClockFieldsAtAndPastTheirLimits)
+{
+    const struct {
+        ClockFields c;
+        bool possible;
+    } cases[] = {
+        {{2000, 1, 1, 0, 0, 0}, true},     {{2099, 12, 31, 23, 59, 59}, true}, {{2090, 0, 0, 0, 0, 0}, false},
+        {{2026, 13, 1, 0, 0, 0}, false},   {{2026, 1, 32, 0, 0, 0}, false},    {{2026, 1, 1, 24, 0, 0}, false},
+        {{2026, 1, 1, 0, 60, 0}, false},   {{2026, 1, 1, 0, 0, 60}, false},    {{2165, 90, 5, 0, 0, 0}, false},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(clockFieldsPossible(k.c), k.possible) << k.c.year << "-" << k.c.month << "-" << k.c.day << " " << k.c.hour
+                                                         << ":" << k.c.minute << ":" << k.c.second;
+}
+
+TEST(Replies, UsbRefusalIsTheCommandsNegativeAcknowledgement)
+{
+    EXPECT_TRUE(isUsbRefusal(usbBlock(buildAck(0xF1, false)), 0xF1));
+    EXPECT_FALSE(isUsbRefusal(usbBlock(buildAck(0xF1, true)), 0xF1));
+    EXPECT_FALSE(isUsbRefusal(usbBlock(buildAck(0xF5, false)), 0xF1));  // another command's refusal
+    EXPECT_FALSE(isUsbRefusal(usbBlock(clockReply({2009, 1, 2, 3, 4, 5})), 0xF1));
+    EXPECT_FALSE(isUsbRefusal(Bytes{0xF1, 0xA5}, 0xF1));
+}
+
 TEST(TitleRecord, InstrumentCodingAndPadding)
 {
     TTestTitle t;

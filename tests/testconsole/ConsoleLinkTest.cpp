@@ -61,7 +61,7 @@ public:
             if (settingsHook) settingsHook(model.TestSettings);
             return true;
         });
-        link->setDialogOwner(console.get());
+        link->setProgressFactory(progressDialogsOf(console.get()));
         console->show();
     }
     ~Rig()

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
@@ -16,7 +17,10 @@
 
 #include "CommandCodes.h"
 #include "Frame.h"
-#include "UDlgProcess.h"
+
+// Every frame sent and received, as in the communication log: off unless enabled with
+// QT_LOGGING_RULES="vud.link.debug=true".
+Q_LOGGING_CATEGORY(lcLinkFrames, "vud.link", QtInfoMsg)
 
 // Lets the poller wait for the interface thread to take a batch, and lets shutdown release
 // a poller that is waiting: joining a poller blocked on the interface thread from the
@@ -52,7 +56,7 @@ void DeviceLink::installReceiveProc()
     CommLog* log = &m_log;
     m_serial->SetReceiveProc([self, gate, log](const std::uint8_t* data, std::size_t n) {
         const std::string line = hexLine(kReceivedPrefix, data, n);
-        qDebug().noquote() << QString::fromStdString(line);
+        qCDebug(lcLinkFrames).noquote() << QString::fromStdString(line);
         log->WriteLog(line);
 
         const QByteArray batch(reinterpret_cast<const char*>(data), static_cast<qsizetype>(n));
@@ -76,6 +80,22 @@ void DeviceLink::installReceiveProc()
         std::unique_lock lock(gate->mutex);
         gate->done.wait(lock, [&] { return gate->stopping || gate->delivered >= ticket; });
     });
+    m_serial->SetLostProc([self] {
+        QMetaObject::invokeMethod(
+            self.data(), [self] { if (self) self->onSerialLost(); }, Qt::QueuedConnection);
+    });
+}
+
+void DeviceLink::onSerialLost()
+{
+    if (!m_serial->Close()) return;
+    // Whatever was awaited will not come: the waiting command fails now, not after its
+    // full wait.
+    if (m_exchange.gbWaiting) {
+        m_exchange.gbWaiting = false;
+        m_exchange.gbReplyOK = false;
+    }
+    emit serialLost();
 }
 
 void DeviceLink::dispatchBatch(const QByteArray& batch)
@@ -108,7 +128,7 @@ bool DeviceLink::takeUsbMissingNotice()
 void DeviceLink::LogSent(const std::uint8_t* data, std::size_t length)
 {
     const std::string line = hexLine(kSentPrefix, data, length);
-    qDebug().noquote() << QString::fromStdString(line);
+    qCDebug(lcLinkFrames).noquote() << QString::fromStdString(line);
     m_log.WriteLog(line);
 }
 
@@ -118,7 +138,7 @@ bool DeviceLink::SendNoWait(const std::uint8_t* frame, std::size_t length)
     return m_serial->Send(frame, length);
 }
 
-bool DeviceLink::SendCommandWait(TFrmProcess* dlg, const std::uint8_t* frame, std::size_t length)
+bool DeviceLink::SendCommandWait(LinkProgress* dlg, const std::uint8_t* frame, std::size_t length)
 {
     if (length == 0) return false;
     m_exchange.begin(frame[0]);
@@ -149,7 +169,7 @@ bool DeviceLink::SendCommandQuick(const std::uint8_t* frame, std::size_t length)
     return m_exchange.gbReplyOK;
 }
 
-int DeviceLink::UsbTransact(const std::uint8_t* command, int commandLength, std::uint8_t* reply, TFrmProcess* dlg,
+int DeviceLink::UsbTransact(const std::uint8_t* command, int commandLength, std::uint8_t* reply, LinkProgress* dlg,
                             int waitMs, int replyLength)
 {
     std::array<std::uint8_t, 2> header = protocol::usbLengthHeader(commandLength);
@@ -161,31 +181,31 @@ int DeviceLink::UsbTransact(const std::uint8_t* command, int commandLength, std:
     std::vector<std::uint8_t> block(command, command + commandLength);
     if (m_usb.WriteData23xx(3, block.data(), commandLength, 1000) != commandLength) return kUsbCommandNotWritten;
     if (waitMs == 0) return m_usb.ReadData23xx(2, reply, replyLength, 10000) == replyLength ? kUsbOk : kUsbReplyShort;
-    if (dlg) {
-        for (int k = 1; k <= waitMs / 100; ++k) {
+    for (int k = 1; k <= waitMs / 100; ++k) {
+        if (dlg) {
             dlg->SetPosition(1, 100 * k);
             dlg->Refresh();
-            Delay(100);
         }
+        Delay(100);
     }
     m_usb.ReadData23xx(2, reply, replyLength, 1000);
     return kUsbOk;
 }
 
-TFrmProcess* DeviceLink::openProgress(const LinkText& tip)
+LinkProgress* DeviceLink::openProgress(const LinkText& tip)
 {
-    if (!m_dialogs) return nullptr;
-    auto* dlg = new TFrmProcess(m_dialogOwner);
+    if (!m_progressFactory) return nullptr;
+    LinkProgress* dlg = m_progressFactory();
+    if (!dlg) return nullptr;
     dlg->SetTip(QString::fromUtf8(tip.pick(m_model)));
     dlg->SetCountRange(1, 2);
     dlg->SetProcessRange(1, kWaitSteps);
-    dlg->show();
     dlg->Refresh();
     return dlg;
 }
 
-void DeviceLink::closeProgress(TFrmProcess*& dlg)
+void DeviceLink::closeProgress(LinkProgress*& dlg)
 {
-    if (dlg) dlg->close();
+    if (dlg) dlg->Close();
     dlg = nullptr;
 }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,12 +21,11 @@
 #include "CommandExchange.h"
 #include "EASYUSB.h"
 #include "GlobVar.h"
+#include "LinkProgress.h"
 #include "LinkTexts.h"
 #include "ReplyDispatcher.h"
 #include "SerialComm.h"
 
-class QWidget;
-class TFrmProcess;
 
 // UsbTransact results.
 enum UsbResult : int {
@@ -73,7 +73,7 @@ public:
     // --- Serial exchange patterns ---
     // Sends the frame and waits up to 12000 steps of 10 ms for the dispatcher's verdict,
     // moving the dialog's inner bar (dlg may be null: no progress, no cancel).
-    bool SendCommandWait(TFrmProcess* dlg, const std::uint8_t* frame, std::size_t length);
+    bool SendCommandWait(LinkProgress* dlg, const std::uint8_t* frame, std::size_t length);
     // As above, at most 500 ms and no dialog (the periodic contact-state refresh).
     bool SendCommandQuick(const std::uint8_t* frame, std::size_t length);
     // Fire-and-forget: logged and sent; the send result.
@@ -82,19 +82,20 @@ public:
 
     // --- USB ---
     // One command block and one reply block; results 0..5 (UsbResult). With waitMs > 0 the
-    // dialog (if any) steps its inner bar every 100 ms, then the reply is read once.
-    int UsbTransact(const std::uint8_t* command, int commandLength, std::uint8_t* reply, TFrmProcess* dlg, int waitMs,
+    // link waits waitMs in steps of 100 ms (the dialog, if any, steps its inner bar), then
+    // reads the reply once: the instrument is still at work before that.
+    int UsbTransact(const std::uint8_t* command, int commandLength, std::uint8_t* reply, LinkProgress* dlg, int waitMs,
                     int replyLength);
 
     // --- Progress dialogs ---
-    // Command sites open their dialog here; without an owner widget (command line, tests)
-    // no dialog is made and the commands run without one.
-    void setDialogOwner(QWidget* owner) { m_dialogOwner = owner; m_dialogs = owner != nullptr; }
-    void setDialogsEnabled(bool enabled) { m_dialogs = enabled; }
-    // A shown dialog with the tip, outer range 1..2 and inner range 1..12000; null when
-    // dialogs are off.
-    TFrmProcess* openProgress(const LinkText& tip);
-    static void closeProgress(TFrmProcess*& dlg);
+    // Command sites open their dialog here, made by the factory the window installs;
+    // without one (command line, tests) the commands run without a display, and wait all
+    // the same.
+    void setProgressFactory(std::function<LinkProgress*()> factory) { m_progressFactory = std::move(factory); }
+    // A shown display with the tip, outer range 1..2 and inner range 1..12000; null when
+    // there is no factory.
+    LinkProgress* openProgress(const LinkText& tip);
+    static void closeProgress(LinkProgress*& dlg);
 
     // Buffers an upload fills before they become the model's; they keep their memory
     // between uploads so a large recording is not zeroed and faulted in each time.
@@ -105,10 +106,14 @@ signals:
     void handshakeReceived();
     // Every dispatched batch, for watchers such as the voltage calibration dialog.
     void batchDispatched(int outcome);
+    // The serial device hung up or failed (adapter pulled, far end closed): the port is
+    // closed and the command in progress has failed.
+    void serialLost();
 
 private:
     void dispatchBatch(const QByteArray& batch);
     void installReceiveProc();
+    void onSerialLost();
 
     struct DeliveryGate;
 
@@ -118,8 +123,7 @@ private:
     EASYUSB m_usb;
     std::shared_ptr<DeliveryGate> m_gate;
     std::unique_ptr<TSerialComm> m_serial;
-    QWidget* m_dialogOwner = nullptr;
-    bool m_dialogs = false;
+    std::function<LinkProgress*()> m_progressFactory;
     bool m_usbNoticeGiven = false;
     RawCapture m_uploadBuffers;
 };

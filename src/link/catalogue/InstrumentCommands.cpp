@@ -8,7 +8,6 @@
 #include "Frame.h"
 #include "ParamBlock.h"
 #include "ReplyDispatcher.h"
-#include "UDlgProcess.h"
 
 namespace instrument {
 
@@ -20,7 +19,7 @@ using protocol::Path;
 bool viaUsb(DeviceLink& link) { return link.model().gbCommMode; }
 
 // The dialog of a W command: its tip, outer range 1..2, inner range 1..12000.
-void prepare(DeviceLink& link, TFrmProcess* dlg, const LinkText& tip)
+void prepare(DeviceLink& link, LinkProgress* dlg, const LinkText& tip)
 {
     if (!dlg) return;
     dlg->SetTip(QString::fromUtf8(tip.pick(link.model())));
@@ -29,16 +28,22 @@ void prepare(DeviceLink& link, TFrmProcess* dlg, const LinkText& tip)
     dlg->Refresh();
 }
 
-// T / Tw: the frame at the start of a zeroed 4096-byte block, a 4096-byte reply.
-int usbCall(DeviceLink& link, const Bytes& frame, Bytes& reply, TFrmProcess* dlg = nullptr, int waitMs = 0)
+// A reply block [code A5 5A ...]: the instrument refused the command.
+constexpr int kUsbReplyRefused = -1;
+
+// T / Tw: the frame at the start of a zeroed 4096-byte block, a 4096-byte reply. A
+// refusal is a failure like a failed transfer, never data.
+int usbCall(DeviceLink& link, const Bytes& frame, Bytes& reply, LinkProgress* dlg = nullptr, int waitMs = 0)
 {
     Bytes block = protocol::usbBlock(frame);
     reply.assign(protocol::kUsbBlockBytes, 0);
-    return link.UsbTransact(block.data(), static_cast<int>(block.size()), reply.data(), dlg, waitMs,
-                            static_cast<int>(reply.size()));
+    const int result = link.UsbTransact(block.data(), static_cast<int>(block.size()), reply.data(), dlg, waitMs,
+                                        static_cast<int>(reply.size()));
+    if (result == kUsbOk && protocol::isUsbRefusal(reply, frame[0])) return kUsbReplyRefused;
+    return result;
 }
 
-bool sendWait(DeviceLink& link, TFrmProcess* dlg, const Bytes& frame)
+bool sendWait(DeviceLink& link, LinkProgress* dlg, const Bytes& frame)
 {
     return link.SendCommandWait(dlg, frame.data(), frame.size());
 }
@@ -49,7 +54,7 @@ LinkResult judge(bool ok, const LinkText& failure) { return ok ? LinkResult::suc
 
 // A plain acknowledged command: RS232 W; USB T (or Tw), success by result 0 and, when
 // asked, the echoed code in reply byte 0.
-LinkResult acknowledged(DeviceLink& link, TFrmProcess* dlg, const Bytes& serialFrame, const Bytes& usbFrame,
+LinkResult acknowledged(DeviceLink& link, LinkProgress* dlg, const Bytes& serialFrame, const Bytes& usbFrame,
                         const LinkText& tip, const LinkText& failure, bool usbEcho, int usbWaitMs = 0)
 {
     prepare(link, dlg, tip);
@@ -65,7 +70,7 @@ LinkResult acknowledged(DeviceLink& link, TFrmProcess* dlg, const Bytes& serialF
 
 int instrumentWorkMs(const TDataTableType& s) { return s.iM3TestTime * 100 + 2000; }
 
-LinkResult handshake(DeviceLink& link, TFrmProcess* dlg)
+LinkResult handshake(DeviceLink& link, LinkProgress* dlg)
 {
     MeasurementModel& m = link.model();
     const Bytes frame = protocol::handshakeFrame();
@@ -94,7 +99,7 @@ LinkResult goodbye(DeviceLink& link)
     return judge(sent, linktext::kHandshakeFailed);
 }
 
-LinkResult endTest(DeviceLink& link, TFrmProcess* dlg, bool wait)
+LinkResult endTest(DeviceLink& link, LinkProgress* dlg, bool wait)
 {
     if (viaUsb(link)) return LinkResult::failure(linktext::kEndTestFailed);
     const Bytes frame = protocol::endTestFrame();
@@ -103,14 +108,14 @@ LinkResult endTest(DeviceLink& link, TFrmProcess* dlg, bool wait)
     return judge(sendWait(link, dlg, frame), linktext::kEndTestFailed);
 }
 
-LinkResult setClock(DeviceLink& link, TFrmProcess* dlg, const protocol::ClockFields& c)
+LinkResult setClock(DeviceLink& link, LinkProgress* dlg, const protocol::ClockFields& c)
 {
     const auto frame = [&](Path p) { return protocol::setClockFrame(p, c.year, c.month, c.day, c.hour, c.minute, c.second); };
     return acknowledged(link, dlg, frame(Path::Serial), frame(Path::Usb), linktext::kSetClockTip,
                         linktext::kSetClockFailed, true);
 }
 
-LinkResult readClock(DeviceLink& link, TFrmProcess* dlg, std::optional<protocol::ClockFields>& fields)
+LinkResult readClock(DeviceLink& link, LinkProgress* dlg, std::optional<protocol::ClockFields>& fields)
 {
     fields.reset();
     prepare(link, dlg, linktext::kReadClockTip);
@@ -119,22 +124,27 @@ LinkResult readClock(DeviceLink& link, TFrmProcess* dlg, std::optional<protocol:
         if (usbCall(link, protocol::queryFrame(Path::Usb, protocol::cmdReadClock), reply) != kUsbOk)
             return LinkResult::failure(linktext::kReadClockFailed);
         fields = protocol::decodeClockReply(reply, Path::Usb);
-        return LinkResult::success();
+    } else {
+        if (!sendWait(link, dlg, protocol::queryFrame(Path::Serial, protocol::cmdReadClock)))
+            return LinkResult::failure(linktext::kReadClockFailed);
+        fields = protocol::decodeClockReply(link.exchange().ReplyBuffer, Path::Serial);
     }
-    if (!sendWait(link, dlg, protocol::queryFrame(Path::Serial, protocol::cmdReadClock)))
+    // A date no clock can show is a failed read, not something to display.
+    if (fields && !protocol::clockFieldsPossible(*fields)) {
+        fields.reset();
         return LinkResult::failure(linktext::kReadClockFailed);
-    fields = protocol::decodeClockReply(link.exchange().ReplyBuffer, Path::Serial);
+    }
     return LinkResult::success();
 }
 
-LinkResult writeTitle(DeviceLink& link, TFrmProcess* dlg)
+LinkResult writeTitle(DeviceLink& link, LinkProgress* dlg)
 {
     const auto record = protocol::encodeTitleRecord(link.model().TestTitle);
     return acknowledged(link, dlg, protocol::writeTitleFrame(Path::Serial, record), protocol::writeTitleFrame(Path::Usb, record),
                         linktext::kWriteTitleTip, linktext::kWriteTitleFailed, true);
 }
 
-LinkResult readTitle(DeviceLink& link, TFrmProcess* dlg)
+LinkResult readTitle(DeviceLink& link, LinkProgress* dlg)
 {
     const std::uint8_t code = protocol::cmdReadTitle;
     return acknowledged(link, dlg, protocol::queryFrame(Path::Serial, code), protocol::queryFrame(Path::Usb, code),
@@ -147,14 +157,14 @@ LinkResult startCalibration(DeviceLink& link)
     return judge(sendNoWait(link, protocol::calibrateFrame()), linktext::kCalibrateFailed);
 }
 
-LinkResult sendParams(DeviceLink& link, TFrmProcess* dlg)
+LinkResult sendParams(DeviceLink& link, LinkProgress* dlg)
 {
     const auto block = protocol::encodeParamBlock(link.model().TestSettings);
     const Bytes frame(block.begin(), block.end());
     return acknowledged(link, dlg, frame, frame, linktext::kParamsTip, linktext::kParamsFailed, false);
 }
 
-LinkResult readChannelState(DeviceLink& link, TFrmProcess* dlg, protocol::StateBytes& state, bool quick)
+LinkResult readChannelState(DeviceLink& link, LinkProgress* dlg, protocol::StateBytes& state, bool quick)
 {
     state = {};
     const std::uint8_t code = protocol::cmdChannelState;
@@ -176,7 +186,7 @@ LinkResult readChannelState(DeviceLink& link, TFrmProcess* dlg, protocol::StateB
     return LinkResult::success();
 }
 
-LinkResult readSensorState(DeviceLink& link, TFrmProcess* dlg, std::uint8_t& picture)
+LinkResult readSensorState(DeviceLink& link, LinkProgress* dlg, std::uint8_t& picture)
 {
     picture = 0;
     const std::uint8_t code = protocol::cmdSensorState;
@@ -195,7 +205,7 @@ LinkResult readSensorState(DeviceLink& link, TFrmProcess* dlg, std::uint8_t& pic
     return LinkResult::success();
 }
 
-LinkResult power(DeviceLink& link, TFrmProcess* dlg, bool on, int volts)
+LinkResult power(DeviceLink& link, LinkProgress* dlg, bool on, int volts)
 {
     const Bytes frame = protocol::powerFrame(on, volts);
     return acknowledged(link, dlg, frame, frame, on ? linktext::kPowerOnTip : linktext::kPowerOffTip,
@@ -214,9 +224,9 @@ LinkResult powerNoWait(DeviceLink& link, bool on, int volts)
     return judge(sendNoWait(link, frame), on ? linktext::kPowerOnFailedLowVoltage : linktext::kPowerOffFailed);
 }
 
-LinkResult startTimingTest(DeviceLink& link, TFrmProcess* dlg)
+LinkResult startTimingTest(DeviceLink& link, LinkProgress* dlg)
 {
-    // The exchange takes [FA A5 5A] as an answer like any other; a refused test still
+    // The serial exchange takes [FA A5 5A] as an answer like any other; a refused test still
     // fails here, or the instrument's previous recording would be uploaded as this test.
     const auto refused = [](const ByteBuffer& b) { return b.size() >= 3 && b[0] == protocol::cmdTest && b[1] == 0xA5 && b[2] == 0x5A; };
     const Bytes frame = protocol::testFrame(0);
@@ -224,7 +234,7 @@ LinkResult startTimingTest(DeviceLink& link, TFrmProcess* dlg)
     if (viaUsb(link)) {
         Bytes reply;
         const int result = usbCall(link, frame, reply, dlg, instrumentWorkMs(link.model().TestSettings));
-        return judge(result == kUsbOk && !refused(reply), linktext::kTestFailed);
+        return judge(result == kUsbOk, linktext::kTestFailed);
     }
     const bool answered = sendWait(link, dlg, frame);
     return judge(answered && !refused(link.exchange().ReplyBuffer), linktext::kTestFailed);
@@ -236,14 +246,14 @@ LinkResult startLowVoltageStep(DeviceLink& link, int volts)
     return judge(sendNoWait(link, protocol::testFrame(volts)), linktext::kStartStepFailed);
 }
 
-LinkResult saveSD(DeviceLink& link, TFrmProcess* dlg)
+LinkResult saveSD(DeviceLink& link, LinkProgress* dlg)
 {
     const std::uint8_t code = protocol::cmdSaveSD;
     return acknowledged(link, dlg, protocol::queryFrame(Path::Serial, code), protocol::queryFrame(Path::Usb, code),
                         linktext::kSaveSDTip, linktext::kSaveSDFailed, false, instrumentWorkMs(link.model().TestSettings));
 }
 
-LinkResult recordCount(DeviceLink& link, TFrmProcess* dlg, int& count)
+LinkResult recordCount(DeviceLink& link, LinkProgress* dlg, int& count)
 {
     count = 0;
     const std::uint8_t code = protocol::cmdRecordCount;
@@ -283,7 +293,7 @@ void switchInstrumentTransport(DeviceLink& link, bool toUsb)
     }
 }
 
-LinkResult print(DeviceLink& link, TFrmProcess* dlg)
+LinkResult print(DeviceLink& link, LinkProgress* dlg)
 {
     const Bytes frame = protocol::printFrame();
     return acknowledged(link, dlg, frame, frame, linktext::kPrintTip, linktext::kPrintFailed, false,

@@ -11,7 +11,6 @@
 #include "Frame.h"
 #include "HeaderRecord.h"
 #include "Replies.h"
-#include "UDlgProcess.h"
 #include "UploadLayout.h"
 #include "UploadRules.h"
 
@@ -19,7 +18,7 @@ namespace {
 
 using protocol::Bytes;
 
-void showProgress(TFrmProcess* dlg, int count, qint64 process)
+void showProgress(LinkProgress* dlg, int count, qint64 process)
 {
     if (!dlg) return;
     dlg->SetPosition(count, static_cast<int>(std::clamp<qint64>(process, 0, 0x7FFFFFFF)));
@@ -65,23 +64,24 @@ void copyViewsToCaptures(RawCapture& raw)
     raw.CaptureContacts.assign(raw.ViewContacts.begin(), raw.ViewContacts.end());
 }
 
-// Waits, processing events, until `buffer` holds `bytes` or `timeoutMs` has passed.
-bool awaitBytes(const ByteBuffer& buffer, std::size_t bytes, int timeoutMs)
+// Waits, processing events, until `buffer` holds `bytes`, `timeoutMs` has passed or the
+// port is gone.
+bool awaitBytes(DeviceLink& link, const ByteBuffer& buffer, std::size_t bytes, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
     while (buffer.size() < bytes) {
-        if (clock.elapsed() >= timeoutMs) return false;
+        if (clock.elapsed() >= timeoutMs || !link.SerialOpen()) return false;
         Delay(10);
     }
     return true;
 }
 
-LinkResult uploadUsb(DeviceLink& link, int record, TFrmProcess* dlg, TDataTableType& settings, RawCapture& raw)
+LinkResult uploadUsb(DeviceLink& link, int record, LinkProgress* dlg, TDataTableType& settings, RawCapture& raw)
 {
     const LinkResult failed = LinkResult::failure(linktext::kUploadUsbFailed);
     Bytes reply(protocol::kUsbBlockBytes, 0);
-    const auto call = [&](const Bytes& frame, std::uint8_t* into, int intoBytes, TFrmProcess* d, int waitMs) {
+    const auto call = [&](const Bytes& frame, std::uint8_t* into, int intoBytes, LinkProgress* d, int waitMs) {
         Bytes block = protocol::usbBlock(frame);
         return link.UsbTransact(block.data(), static_cast<int>(block.size()), into, d, waitMs, intoBytes);
     };
@@ -89,13 +89,17 @@ LinkResult uploadUsb(DeviceLink& link, int record, TFrmProcess* dlg, TDataTableT
     int count = 1;
     showProgress(dlg, count, 1);
     int waitMs = 0;
+    // A refusal [FC A5 5A] is no wait and no header.
+    const auto refused = [&] { return protocol::isUsbRefusal(reply, protocol::cmdGetData); };
     if (record != 0) {
-        if (call(protocol::getDataUsbFrame(record, protocol::kGetDataWaitQuery, 0), reply.data(), replyBytes, nullptr, 0) != kUsbOk)
+        if (call(protocol::getDataUsbFrame(record, protocol::kGetDataWaitQuery, 0), reply.data(), replyBytes, nullptr, 0) != kUsbOk ||
+            refused())
             return failed;
         waitMs = reply[2] * 100 + 2000;
     }
     std::fill(reply.begin(), reply.end(), 0);
-    if (call(protocol::getDataUsbFrame(record, 0, 0), reply.data(), replyBytes, dlg, waitMs) != kUsbOk) return failed;
+    if (call(protocol::getDataUsbFrame(record, 0, 0), reply.data(), replyBytes, dlg, waitMs) != kUsbOk || refused())
+        return failed;
     const auto header = protocol::headerBufferFromUsbReply(reply);
     protocol::DecodeHeader(header, true, settings);
     if (!plausibleHeader(settings)) return failed;
@@ -135,7 +139,7 @@ LinkResult uploadUsb(DeviceLink& link, int record, TFrmProcess* dlg, TDataTableT
     return LinkResult::success();
 }
 
-LinkResult uploadSerial(DeviceLink& link, int record, TFrmProcess* dlg, TDataTableType& settings, RawCapture& raw)
+LinkResult uploadSerial(DeviceLink& link, int record, LinkProgress* dlg, TDataTableType& settings, RawCapture& raw)
 {
     const LinkResult failed = LinkResult::failure(linktext::kUploadSerialFailed);
     for (ByteBuffer* b : sampleBuffers(raw)) b->clear();  // a signal the stream lacks stays empty
@@ -149,9 +153,9 @@ LinkResult uploadSerial(DeviceLink& link, int record, TFrmProcess* dlg, TDataTab
     };
 
     if (!request(protocol::cmdInfoA1, protocol::infoA1Frame())) return failed;
-    if (!awaitBytes(ex.InfoBlockA1, protocol::kInfoA1Bytes, infoBlockWaitMs(protocol::kInfoA1Bytes, baud))) return failed;
+    if (!awaitBytes(link, ex.InfoBlockA1, protocol::kInfoA1Bytes, infoBlockWaitMs(protocol::kInfoA1Bytes, baud))) return failed;
     if (!request(protocol::cmdInfoA0, protocol::infoA0Frame())) return failed;
-    if (!awaitBytes(ex.InfoBlockA0, protocol::kInfoA0Bytes, infoBlockWaitMs(protocol::kInfoA0Bytes, baud)) ||
+    if (!awaitBytes(link, ex.InfoBlockA0, protocol::kInfoA0Bytes, infoBlockWaitMs(protocol::kInfoA0Bytes, baud)) ||
         !protocol::isValidInfoA0(ex.InfoBlockA0))
         return failed;
 
@@ -196,6 +200,11 @@ LinkResult uploadSerial(DeviceLink& link, int record, TFrmProcess* dlg, TDataTab
             }
             if (length >= total) ex.gbWaiting = false;
         }
+        if (!link.SerialOpen() && !(headerTaken && length >= total)) {
+            // The device vanished mid-stream.
+            ex.gbWaiting = false;
+            return failed;
+        }
         if (!ex.gbWaiting) break;
         if (sinceByte.elapsed() >= kUploadStallMs) {
             // The instrument went silent: fail rather than wait for ever on a partial stream.
@@ -208,6 +217,7 @@ LinkResult uploadSerial(DeviceLink& link, int record, TFrmProcess* dlg, TDataTab
         Delay(10);
     }
 
+    if (!headerTaken) return failed;
     const ByteBuffer& stream = ex.DataStream;
     for (std::size_t k = 1; k <= 3; ++k) {
         if (stream.size() < k * blk + headerBytes) break;
@@ -232,7 +242,7 @@ LinkResult UploadTest(DeviceLink& link, int record, const UploadHooks& hooks)
     MeasurementModel& m = link.model();
     CommandExchange& ex = link.exchange();
 
-    TFrmProcess* dlg = link.openProgress(linktext::kUploadTip);
+    LinkProgress* dlg = link.openProgress(linktext::kUploadTip);
     if (dlg) {
         dlg->HideCancel();
         dlg->SetCountRange(1, 4);

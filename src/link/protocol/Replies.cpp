@@ -122,6 +122,17 @@ std::optional<ClockFields> decodeClockReply(std::span<const std::uint8_t> r, Pat
     return decodeClockData(r.subspan(2, 6));
 }
 
+bool clockFieldsPossible(const ClockFields& c)
+{
+    return c.month >= 1 && c.month <= 12 && c.day >= 1 && c.day <= 31 && c.hour >= 0 && c.hour <= 23 && c.minute >= 0 &&
+           c.minute <= 59 && c.second >= 0 && c.second <= 59;
+}
+
+bool isUsbRefusal(std::span<const std::uint8_t> reply, std::uint8_t code)
+{
+    return reply.size() >= 3 && classifyAck(reply.first(3), code) == AckKind::Negative;
+}
+
 Bytes channelStateReply(StateBytes s) { return frameOf(cmdChannelState, {s.s1, s.s2}); }
 
 Bytes sensorStateReply(std::uint8_t picture) { return frameOf(cmdSensorState, {picture}); }

@@ -35,6 +35,9 @@ struct Handshake {
 Bytes handshakeReply(const Handshake& h);
 Handshake decodeHandshake(std::uint8_t b1, std::uint8_t b2);
 
+// A USB reply block that refuses the command: [code A5 5A] at its start.
+bool isUsbRefusal(std::span<const std::uint8_t> reply, std::uint8_t code);
+
 // --- Fixed blocks ---
 Bytes goodbyeReply();  // 17 bytes, E1 42 59 ...
 Bytes infoA1Block();   // 193 bytes, A1 ...  AA 55
@@ -50,6 +53,8 @@ struct ClockFields {
 Bytes clockReply(const ClockFields& c);  // [F1 06 YY MM DD hh mm ss AA 55]
 // From a serial reply of exactly 10 bytes in that form, or a USB block (bytes 2..7).
 std::optional<ClockFields> decodeClockReply(std::span<const std::uint8_t> reply, Path path);
+// A clock can only read month 1..12, day 1..31, hour 0..23, minute and second 0..59.
+bool clockFieldsPossible(const ClockFields& c);
 ClockFields decodeClockData(std::span<const std::uint8_t> data);  // the 6 data bytes
 
 Bytes channelStateReply(StateBytes s);                  // [F7 02 S1 S2 AA 55]

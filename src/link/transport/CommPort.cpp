@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -256,6 +257,14 @@ bool TCommPort::WritePort(CommHandle h, const std::uint8_t* data, std::size_t co
         done += static_cast<std::size_t>(w);
     }
     return true;
+}
+
+bool TCommPort::LineLost(CommHandle h)
+{
+    if (h < 0) return false;
+    pollfd pfd{h, POLLIN, 0};
+    if (::poll(&pfd, 1, 0) < 0) return errno != EINTR && errno != EAGAIN && errno != ENOMEM;
+    return (pfd.revents & (POLLHUP | POLLERR)) != 0;
 }
 
 bool TCommPort::PurgeReceive(CommHandle h) { return h >= 0 && ::tcflush(h, TCIFLUSH) == 0; }

@@ -56,6 +56,9 @@ public:
     // True only when every byte was written.
     virtual bool WritePort(CommHandle h, const std::uint8_t* data, std::size_t count);
     virtual bool PurgeReceive(CommHandle h);
+    // True when the device is gone: hung up (the far end of a line closed, a USB adapter
+    // pulled) or failing with an I/O error. A silent device is not lost.
+    virtual bool LineLost(CommHandle h);
     virtual void ClosePort(CommHandle h);
 };
 

@@ -27,12 +27,19 @@ void TCommThread::SetHandle(CommHandle h)
 {
     std::lock_guard lock(m_ioMutex);
     m_handle = h;
+    m_lostHandle = kNoHandle;  // a reopened device may get the lost one's number
 }
 
 void TCommThread::SetReceiveProc(ReceiveProc proc)
 {
     std::lock_guard lock(m_procMutex);
     m_proc = std::move(proc);
+}
+
+void TCommThread::SetLostProc(LostProc proc)
+{
+    std::lock_guard lock(m_procMutex);
+    m_lostProc = std::move(proc);
 }
 
 void TCommThread::run()
@@ -45,19 +52,38 @@ void TCommThread::run()
             if (m_terminated) return;
         }
         std::size_t n = 0;
+        bool lost = false;
         {
             std::lock_guard io(m_ioMutex);
-            if (m_handle == kNoHandle) continue;
-            if (!m_port.ClearCommError(m_handle, n) || n == 0) continue;
-            if (n > kReceiveBatchBytes) {
+            if (m_handle == kNoHandle || m_handle == m_lostHandle) continue;
+            // Bytes still waiting are delivered first; a hang-up shows once they are read.
+            const bool queried = m_port.ClearCommError(m_handle, n);
+            if (!queried || n == 0) {
+                lost = m_port.LineLost(m_handle);
+            } else if (n > kReceiveBatchBytes) {
                 // More than one batch can hold: the bytes are lost and the waiting command
                 // times out, rather than being delivered out of step.
                 m_port.PurgeReceive(m_handle);
                 continue;
+            } else {
+                buffer.fill(0);
+                if (!m_port.ReadWaiting(m_handle, buffer.data(), n)) {
+                    n = 0;
+                    lost = m_port.LineLost(m_handle);
+                }
             }
-            buffer.fill(0);
-            if (!m_port.ReadWaiting(m_handle, buffer.data(), n)) continue;
+            if (lost) m_lostHandle = m_handle;
         }
+        if (lost) {
+            LostProc onLost;
+            {
+                std::lock_guard lock(m_procMutex);
+                onLost = m_lostProc;
+            }
+            if (onLost) onLost();
+            continue;
+        }
+        if (n == 0) continue;
         ReceiveProc proc;
         {
             std::lock_guard lock(m_procMutex);
@@ -104,3 +130,5 @@ bool TSerialComm::Send(const std::uint8_t* data, std::size_t count)
 }
 
 void TSerialComm::SetReceiveProc(TCommThread::ReceiveProc proc) { m_thread.SetReceiveProc(std::move(proc)); }
+
+void TSerialComm::SetLostProc(TCommThread::LostProc proc) { m_thread.SetLostProc(std::move(proc)); }

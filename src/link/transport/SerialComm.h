@@ -21,6 +21,9 @@ class TCommThread {
 public:
     // Runs on the polling thread, with the batch and its length.
     using ReceiveProc = std::function<void(const std::uint8_t* data, std::size_t n)>;
+    // Runs on the polling thread, once per handle, when the device hung up or failed; the
+    // handle is not polled again. Closing it is the owner's business.
+    using LostProc = std::function<void()>;
 
     explicit TCommThread(TCommPort& port);
     ~TCommThread();
@@ -35,6 +38,7 @@ public:
 
     void SetHandle(CommHandle h);
     void SetReceiveProc(ReceiveProc proc);
+    void SetLostProc(LostProc proc);
 
 private:
     void run();
@@ -43,8 +47,10 @@ private:
     std::thread m_thread;
     std::mutex m_ioMutex;  // held while the poller touches the device: a close never pulls it away mid-read
     CommHandle m_handle = kNoHandle;  // guarded by m_ioMutex
+    CommHandle m_lostHandle = kNoHandle;  // guarded by m_ioMutex
     std::mutex m_procMutex;
     ReceiveProc m_proc;
+    LostProc m_lostProc;
     std::mutex m_sleepMutex;
     std::condition_variable m_wake;
     std::atomic<bool> m_terminated{false};
@@ -66,6 +72,7 @@ public:
     // write fails or falls short.
     bool Send(const std::uint8_t* data, std::size_t count);
     void SetReceiveProc(TCommThread::ReceiveProc proc);
+    void SetLostProc(TCommThread::LostProc proc);
     bool IsOpen() const { return m_handle.load() != kNoHandle; }
     int BaudRate() const { return m_baudRate; }
 

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -167,19 +166,7 @@ void TFrmProcess::centreOnOwner()
         move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
-void Delay(int ms)
+std::function<LinkProgress*()> progressDialogsOf(QWidget* owner)
 {
-    QElapsedTimer clock;
-    clock.start();
-    if (ms <= 0) {
-        QCoreApplication::processEvents();
-        return;
-    }
-    // A local loop sleeps between events instead of spinning; the outer check makes the
-    // wait at least `ms` even when the timer fires a little early.
-    for (qint64 left = ms; left > 0; left = ms - clock.elapsed()) {
-        QEventLoop loop;
-        QTimer::singleShot(static_cast<int>(left), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    return [owner] { return new TFrmProcess(owner); };
 }

@@ -17,12 +17,16 @@
 
 #include <QDialog>
 
+#include <functional>
+
+#include "LinkProgress.h"
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
 
-class TFrmProcess : public QDialog {
+class TFrmProcess : public QDialog, public LinkProgress {
     Q_OBJECT
 public:
     explicit TFrmProcess(QWidget* owner = nullptr);
@@ -31,16 +35,18 @@ public:
     static constexpr int kHeight = 165;
     static constexpr int kHeightWithoutCancel = 150;
 
-    void SetTip(const QString& text);
+    void SetTip(const QString& text) override;
     // Each sets maximum, minimum and then the position to the minimum.
-    void SetCountRange(int minimum, int maximum);    // outer bar PBCount
-    void SetProcessRange(int minimum, int maximum);  // inner bar PBProcess
-    void SetPosition(int count, int process);
+    void SetCountRange(int minimum, int maximum) override;    // outer bar PBCount
+    void SetProcessRange(int minimum, int maximum) override;  // inner bar PBProcess
+    void SetPosition(int count, int process) override;
     // Shows and repaints at once, for callers that do not return to the event loop.
-    void Refresh();
-    bool Cancelled() const { return m_cancelled; }
+    void Refresh() override;
+    bool Cancelled() const override { return m_cancelled; }
     // Hides the cancel button and shrinks the dialog.
-    void HideCancel();
+    void HideCancel() override;
+    // close(): the dialog deletes itself.
+    void Close() override { close(); }
 
     QLabel* lblTip = nullptr;
     QLabel* imgIcon = nullptr;
@@ -66,6 +72,5 @@ private:
     bool m_cancelled = false;
 };
 
-// Waits until at least `ms` milliseconds have passed, processing interface events
-// meanwhile (queued replies, repaints, the cancel button). Interface thread only.
-void Delay(int ms);
+// The progress displays of the link's commands: a shown dialog centred on `owner`.
+std::function<LinkProgress*()> progressDialogsOf(QWidget* owner);

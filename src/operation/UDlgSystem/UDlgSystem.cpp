@@ -93,7 +93,7 @@ void TFrmSystem::ShowClock(const protocol::ClockFields& c)
 void TFrmSystem::BtnTimeReadClick()
 {
     std::optional<protocol::ClockFields> clock;
-    TFrmProcess* dlg = m_link.openProgress(linktext::kReadClockTip);
+    LinkProgress* dlg = m_link.openProgress(linktext::kReadClockTip);
     const LinkResult r = instrument::readClock(m_link, dlg, clock);
     DeviceLink::closeProgress(dlg);
     if (!r) {
@@ -106,7 +106,7 @@ void TFrmSystem::BtnTimeReadClick()
 
 void TFrmSystem::BtnTimeSetClick()
 {
-    TFrmProcess* dlg = m_link.openProgress(linktext::kSetClockTip);
+    LinkProgress* dlg = m_link.openProgress(linktext::kSetClockTip);
     const LinkResult r = instrument::setClock(m_link, dlg, ClockFieldsOf(QDateTime::currentDateTime()));
     DeviceLink::closeProgress(dlg);
     if (!r) ShowUtilityMessage(this, m_link.model(), QMessageBox::Critical, r.message);

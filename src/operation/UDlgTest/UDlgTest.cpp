@@ -252,7 +252,7 @@ void TFrmTest::ShowSettings()
 
 bool TFrmTest::SendParams()
 {
-    TFrmProcess* dlg = m_link.openProgress(linktext::kParamsTip);
+    LinkProgress* dlg = m_link.openProgress(linktext::kParamsTip);
     const LinkResult r = instrument::sendParams(m_link, dlg);
     DeviceLink::closeProgress(dlg);
     if (!r) {
@@ -288,7 +288,7 @@ bool TFrmTest::eventFilter(QObject* watched, QEvent* event)
 
 void TFrmTest::BtnRefreshClick()
 {
-    TFrmProcess* dlg = m_link.openProgress(linktext::kChannelStateTip);
+    LinkProgress* dlg = m_link.openProgress(linktext::kChannelStateTip);
     protocol::StateBytes state;
     LinkResult r = instrument::readChannelState(m_link, dlg, state);
     if (r) {
@@ -335,7 +335,7 @@ void TFrmTest::BtnStartClick()
     }
 
     const int volts = isMinTrip(m) ? s.iM1StartVoltage : s.iSetVoltage;
-    TFrmProcess* dlg = m_link.openProgress(on ? linktext::kPowerOnTip : linktext::kPowerOffTip);
+    LinkProgress* dlg = m_link.openProgress(on ? linktext::kPowerOnTip : linktext::kPowerOffTip);
     const LinkResult r = instrument::power(m_link, dlg, on, volts);
     DeviceLink::closeProgress(dlg);
     if (!r) {
@@ -388,7 +388,7 @@ void TFrmTest::BtnTestClick()
         return;
     }
     if (!isMinTrip(m)) {
-        TFrmProcess* dlg = m_link.openProgress(linktext::kTestTip);
+        LinkProgress* dlg = m_link.openProgress(linktext::kTestTip);
         const LinkResult r = instrument::startTimingTest(m_link, dlg);
         DeviceLink::closeProgress(dlg);
         if (r) {
@@ -410,7 +410,7 @@ void TFrmTest::BtnTestClick()
         Timer1->start();
         return;
     }
-    TFrmProcess* dlg = m_link.openProgress(linktext::kEndTestTip);
+    LinkProgress* dlg = m_link.openProgress(linktext::kEndTestTip);
     const LinkResult r = instrument::endTest(m_link, dlg, true);
     DeviceLink::closeProgress(dlg);
     if (!r) {

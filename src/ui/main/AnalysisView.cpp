@@ -5,10 +5,15 @@
 #include <new>
 #include <system_error>
 
+#include <QLoggingCategory>
 #include <QWidget>
 
 #include "UResultGrid.h"
 #include "UTitlePanel.h"
+
+// The chart build's marker lines: off unless enabled with
+// QT_LOGGING_RULES="vud.analysis.debug=true".
+Q_LOGGING_CATEGORY(lcAnalysisDebug, "vud.analysis", QtInfoMsg)
 
 namespace {
 
@@ -199,7 +204,7 @@ void AnalysisView::ChartBuild()
     const ResultsTables before = m_state.tables;
     BuildChartValues(m_model, *m_snapshot, m_state, view);
     for (const std::string& line : MarkerDebugLines(m_state, ChartBands{}))
-        qDebug("%s", line.c_str());
+        qCDebug(lcAnalysisDebug, "%s", line.c_str());
     if (m_chart.fullRedraw)
         m_chart.fullRedraw(m_capture, m_state.results, m_state.chart);
     showGrids(true, before);

@@ -55,7 +55,6 @@ TFrmMain::TFrmMain(MeasurementModel& model, std::string iniPath, QWidget* parent
 
     MeasurementModel& m = m_model;
     // Creation order as the instrument program has always done it.
-    m.TestSettings.iCaptureRate = 1;
     m.strPassword = LoadPassword(passwordStorePath());
     m_shown = false;
     m.gbRefreshing = false;
@@ -65,14 +64,13 @@ TFrmMain::TFrmMain(MeasurementModel& model, std::string iniPath, QWidget* parent
     tmrRefresh->stop();
     connect(tmrRefresh, &QTimer::timeout, this, &TFrmMain::tmrRefreshTimer);
 
-    LoadSettings(m, m_iniPath);
+    StartUpState(m, m_iniPath);
     applyLanguageTexts();
     m_recentFiles = LoadRecentFiles(recentFilesPath());
     buildRecentMenu();
     CheckedChartItem = m.gZhuXin ? MMchart1 : MMchart2;
     CheckedChartItem->setChecked(true);
 
-    NewTestReset(m, m_iniPath);
     ShowPowerSource();
     EnableFileActions();
     RefreshTitle();

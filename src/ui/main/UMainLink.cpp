@@ -29,9 +29,16 @@ void TFrmMain::LinkStartUp()
 {
     MeasurementModel& m = m_model;
     m_link = new DeviceLink(m, programDir() + "Log/", this);
-    m_link->setDialogOwner(this);
+    m_link->setProgressFactory(progressDialogsOf(this));
     connect(m_link, &DeviceLink::handshakeReceived, this,
             [this] { MyChart->setBottomTitle(QString::fromUtf8(handshakeAxisTitle(m_model.TestSettings))); });
+    // A vanished serial device leaves the window offline, as a failed probe does.
+    connect(m_link, &DeviceLink::serialLost, this, [this] {
+        StatusBar1->setText(text(m_model, linktext::kNotOnline));
+        lblMetion->setText(text(m_model, linktext::kNoRefreshOffline));
+        tmrRefresh->stop();
+        m_model.gbAutoRefresh = false;
+    });
 
     // Users on RS232 have no USB library: the program starts anyway.
     m_link->LoadUsb();
@@ -41,7 +48,7 @@ void TFrmMain::LinkStartUp()
     if (!m.gbCommMode && !m_link->OpenSerial())
         ShowMessage(QMessageBox::NoIcon, linktext::kOpenPortFailed.zh, linktext::kOpenPortFailed.en);
 
-    TFrmProcess* dlg = nullptr;
+    LinkProgress* dlg = nullptr;
     if (!m.gbCommMode) {
         Delay(100);
         dlg = m_link->openProgress(linktext::kHandshakeTip);

@@ -35,7 +35,7 @@ void TFrmMain::ActTestExecute()
     MyChart->setBottomTitle(QString::fromUtf8(handshakeAxisTitle(s)));
 
     Delay(kBeforeParamsMs);
-    TFrmProcess* dlg = m_link->openProgress(linktext::kParamsTip);
+    LinkProgress* dlg = m_link->openProgress(linktext::kParamsTip);
     protocol::StateBytes state;
     std::uint8_t sensor = 0;
     LinkResult r = instrument::sendParams(*m_link, dlg);

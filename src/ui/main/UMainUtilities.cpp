@@ -19,7 +19,7 @@ namespace {
 template <typename Command>
 void RunWithProgress(TFrmMain& w, DeviceLink& link, const LinkText& tip, Command command)
 {
-    TFrmProcess* dlg = link.openProgress(tip);
+    LinkProgress* dlg = link.openProgress(tip);
     const LinkResult r = command(dlg);
     DeviceLink::closeProgress(dlg);
     if (!r) w.ShowMessage(QMessageBox::Critical, r.message.zh, r.message.en);
@@ -33,7 +33,7 @@ void TFrmMain::ReadInstrumentRecords()
 {
     if (!m_link) return;
     int count = 0;
-    TFrmProcess* dlg = m_link->openProgress(linktext::kRecordCountTip);
+    LinkProgress* dlg = m_link->openProgress(linktext::kRecordCountTip);
     const LinkResult r = instrument::recordCount(*m_link, dlg, count);
     DeviceLink::closeProgress(dlg);
     if (!r) {
@@ -74,7 +74,7 @@ void TFrmMain::ActVoltageCheckExecute()
 void TFrmMain::ActSaveDataExecute()
 {
     if (!m_link) return;
-    RunWithProgress(*this, *m_link, linktext::kSaveSDTip, [this](TFrmProcess* dlg) { return instrument::saveSD(*m_link, dlg); });
+    RunWithProgress(*this, *m_link, linktext::kSaveSDTip, [this](LinkProgress* dlg) { return instrument::saveSD(*m_link, dlg); });
 }
 
 // Printing on the instrument stops the refresh like every command but is not refused by a
@@ -87,5 +87,5 @@ void TFrmMain::MXPrintClick()
         ~Restore() { w->restoreRefreshTimer(); }
     } restore{this};
     if (!m_link) return;
-    RunWithProgress(*this, *m_link, linktext::kPrintTip, [this](TFrmProcess* dlg) { return instrument::print(*m_link, dlg); });
+    RunWithProgress(*this, *m_link, linktext::kPrintTip, [this](LinkProgress* dlg) { return instrument::print(*m_link, dlg); });
 }
