@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
 
@@ -9,6 +10,7 @@
 #include "MyChart.h"
 #include "TextCodec.h"
 #include "UDataCenter.h"
+#include "WindowsFonts.h"
 
 namespace {
 
@@ -57,9 +59,11 @@ const QStringList& sansFamilies()
 QRectF rectF(const Rect& r, double dy) { return QRectF(r.left, r.top + dy, r.width, r.height); }
 
 // A label as the report shows it: from its left and top, its natural width, never clipped.
+// The baseline comes from the font's first face, so Latin and Chinese texts of one row
+// stand on the same line whatever faces their characters come from.
 void drawLabel(QPainter& p, double left, double top, const QString& text)
 {
-    p.drawText(QRectF(left, top, 2000, 200), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+    p.drawText(QPointF(left, top + QFontMetricsF(p.font(), p.device()).ascent()), text);
 }
 
 }  // namespace
@@ -97,6 +101,7 @@ std::unique_ptr<TQrpMain> TQrpMain::FromAnalysis(const MeasurementModel& m, cons
 
 void TQrpMain::Paint(QPainter& p, const QPagedPaintDevice& device) const
 {
+    RegisterWindowsFontNames();
     p.save();
     p.scale(device.logicalDpiX() / 96.0, device.logicalDpiY() / 96.0);
     p.setPen(Qt::black);

@@ -54,6 +54,7 @@ TFrmPreview::TFrmPreview(QPrinter* printer, std::function<void(QPrinter*)> paint
     tbZToWidth = button("tbZToWidth", "调整为宽度适合", QStyle::SP_TitleBarMaxButton, "页宽", &TFrmPreview::tbZToWidthClick);
     auto* zoom = new QActionGroup(this);
     for (QToolButton* b : {tbZToFit, tb100, tbZToWidth}) {
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);  // the zoom is told by its words
         b->defaultAction()->setCheckable(true);
         zoom->addAction(b->defaultAction());
     }
