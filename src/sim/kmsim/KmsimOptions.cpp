@@ -277,7 +277,9 @@ The USB side is a local socket that libKM4710.so connects to.
   --baud N|follow       line rate the replies are paced at (default 57600, ten bits a byte);
                         follow: the rate the program set on its end of the line
   --no-pacing           send replies at full speed
-  --no-delays           answer without the instrument's work times (reports stay 150 ms apart)
+  --no-delays           answer without the instrument's work times (reports stay 150 ms apart);
+                        with them, a USB test or stored-record read is busy until its work is
+                        done: reads before then get a short count, new commands are refused
   --records N           records stored in the instrument at power-on (default 0, at most 100)
   --closed | --open     breaker position at power-on (default open)
   --sample-code N       handshake byte 1: 0 both rates, 1 10 ksps only (default 0)
