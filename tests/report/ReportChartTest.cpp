@@ -137,6 +137,19 @@ TEST(ReportChart, VelocityViewFromTheOneWindowDisplacement)
         EXPECT_TRUE(c.series[static_cast<std::size_t>(m)].empty()) << "markers only in the travel view";
 }
 
+TEST(ReportChart, StillBreakerInTheVelocityViewLiesOnTheBandBottom)
+{
+    // No movement: every displacement is 0, the range is empty and the scale must not divide by it.
+    chartfixture::Shape shape{1, 1, 3, 0};
+    shape.flatTravel = true;
+    auto a = analyse({}, ChartView::Velocity, shape);
+    const ReportChart c = BuildReportChart(*a->capture, a->st.results, ChartView::Velocity, false, true, true);
+    const std::vector<ChartPoint> pts = c.series[SeriesDistance].points();
+    ASSERT_FALSE(pts.empty());
+    for (const ChartPoint& p : pts)
+        ASSERT_DOUBLE_EQ(p.y, q(20));
+}
+
 TEST(ReportChart, PrintIsBlackPreviewBlueAndPurple)
 {
     auto a = analyse();
