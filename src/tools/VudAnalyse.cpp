@@ -10,15 +10,18 @@
 #include "UDataCenter.h"
 #include "VudAnalyseSummary.h"
 #include "VudCommand.h"
+#include "VudLimitOptions.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "analyse FILE.vud [--settings Vud.ini] [--lang zh|en] [--view travel|velocity] [--format tsv|json]\n"
-    "  analyse --summary DIR [--settings Vud.ini] [--lang zh|en] [--jobs N] > summary.csv";
+    "        [--limits LIMITS.ini [--reference REF.vud]]\n"
+    "  analyse --summary DIR [--settings Vud.ini] [--lang zh|en] [--jobs N]\n"
+    "        [--limits LIMITS.ini [--reference REF.vud]] > summary.csv";
 
 struct Options {
-    std::string file, settings;
+    std::string file, settings, limits, reference;
     bool chinese = true;
     ChartView view = ChartView::Travel;
     bool json = false;
@@ -31,6 +34,10 @@ bool parse(const std::vector<std::string>& args, Options& o)
         const bool hasValue = i + 1 < args.size();
         if (a == "--settings" && hasValue) {
             o.settings = args[++i];
+        } else if (a == "--limits" && hasValue) {
+            o.limits = args[++i];
+        } else if (a == "--reference" && hasValue) {
+            o.reference = args[++i];
         } else if (a == "--lang" && hasValue && (args[i + 1] == "zh" || args[i + 1] == "en")) {
             o.chinese = args[++i] == "zh";
         } else if (a == "--view" && hasValue && (args[i + 1] == "travel" || args[i + 1] == "velocity")) {
@@ -43,7 +50,7 @@ bool parse(const std::vector<std::string>& args, Options& o)
             return false;
         }
     }
-    return !o.file.empty();
+    return !o.file.empty() && (o.reference.empty() || !o.limits.empty());
 }
 
 const char* readFailure(ReadResult r)
@@ -109,7 +116,50 @@ void printTsv(const ResultGrid& g)
     }
 }
 
-void printJson(const AnalysisState& st)
+// Exit code of a test that fails its limits (1 and 2 are taken by read and usage errors).
+constexpr int kFailsLimits = 3;
+
+struct Verdicts {
+    const LoadedLimits* limits = nullptr;
+    TableJudgement judgement;
+};
+
+std::string optionalNumber(const std::optional<double>& v) { return v ? number(*v) : "null"; }
+
+void printVerdictsTsv(const Verdicts& v, const ResultGrid& g)
+{
+    std::printf("\nLimits\t%s\n", v.limits->setName.c_str());
+    std::printf("Value\tWhere\tShown\tLimit\tVerdict\tBy\n");
+    for (const CellJudgement& c : v.judgement.cells) {
+        const std::string by = c.result.verdict == Verdict::Fail ? number(c.result.excess) : "";
+        std::printf("%s\t%s\t%s\t%s\t%s\t%s\n", c.key.c_str(), c.where.c_str(), g.cell(c.row, c.col).c_str(),
+                    c.result.limitText.c_str(), VerdictName(c.result.verdict), by.c_str());
+    }
+    std::printf("Verdict\t%s\n", VerdictName(v.judgement.overall));
+}
+
+std::string verdictsJson(const Verdicts& v, const ResultGrid& g)
+{
+    const TableJudgement& j = v.judgement;
+    std::string out = ",\n  \"limits\": {\n    \"set\": " + jsonString(v.limits->setName) +
+                      ",\n    \"verdict\": " + jsonString(VerdictName(j.overall)) +
+                      ",\n    \"passed\": " + std::to_string(j.passed) + ", \"failed\": " + std::to_string(j.failed) +
+                      ", \"missing\": " + std::to_string(j.missing) + ",\n    \"values\": [";
+    for (std::size_t i = 0; i < j.cells.size(); ++i) {
+        const CellJudgement& c = j.cells[i];
+        const ValueVerdict& r = c.result;
+        out += i ? ",\n      " : "\n      ";
+        out += "{\"row\": " + std::to_string(c.row) + ", \"col\": " + std::to_string(c.col) +
+               ", \"value\": " + jsonString(c.key) + ", \"where\": " + jsonString(c.where) +
+               ", \"shown\": " + jsonString(g.cell(c.row, c.col)) + ", \"limit\": " + jsonString(r.limitText) +
+               ", \"low\": " + optionalNumber(r.low) + ", \"high\": " + optionalNumber(r.high) +
+               ", \"reference\": " + optionalNumber(r.reference) + ", \"verdict\": " +
+               jsonString(VerdictName(r.verdict)) + ", \"by\": " + number(r.excess) + "}";
+    }
+    return out + (j.cells.empty() ? "]\n  }" : "\n    ]\n  }");
+}
+
+void printJson(const AnalysisState& st, const Verdicts& verdicts)
 {
     const ResultsTables& t = st.tables;
     const AnalysisResults& r = st.results;
@@ -171,7 +221,9 @@ void printJson(const AnalysisState& st)
         out += "    " + jsonString(fields[i].first) + ": " + fields[i].second;
         out += i + 1 < fields.size() ? ",\n" : "\n";
     }
-    out += "  }\n}\n";
+    out += "  }";
+    if (verdicts.limits) out += verdictsJson(verdicts, g);
+    out += "\n}\n";
     std::fputs(out.c_str(), stdout);
 }
 
@@ -199,9 +251,23 @@ int runAnalyse(const std::vector<std::string>& args)
     m.gbHaveData = m.Raw.ViewCurrent.size() >= 7;
     m.gbChinese = o.chinese;
     RunFullAnalysis(m, st, o.view);
-    if (o.json) printJson(st);
+
+    LoadedLimits limits;
+    Verdicts verdicts;
+    if (!o.limits.empty()) {
+        MeasurementModel settings;
+        settings.TestSettings.iCaptureRate = 1;
+        NewTestReset(settings, ini);
+        settings.gbChinese = o.chinese;
+        if (!LoadLimitOptions(o.limits, o.reference, settings, o.view, limits)) return 1;
+        verdicts.limits = &limits;
+        verdicts.judgement = JudgeTables(limits.set, st.tables, m.TestSettings.iOperateMode, limits.referenceTables());
+    }
+    if (o.json) printJson(st, verdicts);
     else printTsv(st.tables.visible());
-    return 0;
+    if (verdicts.limits && !o.json) printVerdictsTsv(verdicts, st.tables.visible());
+    if (std::fflush(stdout) != 0) return 1;
+    return verdicts.limits && verdicts.judgement.overall == Verdict::Fail ? kFailsLimits : 0;
 }
 
 const bool registered = registerVudCommand({"analyse", kUsage, runAnalyse});

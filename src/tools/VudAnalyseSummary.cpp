@@ -8,6 +8,7 @@
 
 #include "OpenTest.h"
 #include "TestSummary.h"
+#include "VudLimitOptions.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ namespace {
 constexpr int kMaxFailureCode = 100;
 
 struct Options {
-    std::string folder, settings;
+    std::string folder, settings, limits, reference;
     bool chinese = true;
     int jobs = 0;
 };
@@ -29,6 +30,10 @@ bool parse(const std::vector<std::string>& args, Options& o)
             o.folder = args[++i];
         } else if (a == "--settings" && hasValue) {
             o.settings = args[++i];
+        } else if (a == "--limits" && hasValue) {
+            o.limits = args[++i];
+        } else if (a == "--reference" && hasValue) {
+            o.reference = args[++i];
         } else if (a == "--lang" && hasValue && (args[i + 1] == "zh" || args[i + 1] == "en")) {
             o.chinese = args[++i] == "zh";
         } else if (a == "--jobs" && hasValue) {
@@ -39,7 +44,7 @@ bool parse(const std::vector<std::string>& args, Options& o)
             return false;
         }
     }
-    return !o.folder.empty();
+    return !o.folder.empty() && (o.reference.empty() || !o.limits.empty());
 }
 
 }  // namespace
@@ -59,13 +64,21 @@ int runAnalyseSummary(const std::vector<std::string>& args)
         return 1;
     }
     const MeasurementModel settings = SettingsModel(o.settings.empty() ? settingsPath() : o.settings, o.chinese);
-    const int failed = RunSummary(entries, settings, o.jobs, [](const std::string& line) {
-        std::fwrite(line.data(), 1, line.size(), stdout);
-    });
+    LoadedLimits limits;
+    SummaryLimits summaryLimits;
+    if (!o.limits.empty()) {
+        if (!LoadLimitOptions(o.limits, o.reference, settings, ChartView::Travel, limits)) return 1;
+        summaryLimits = {&limits.set, limits.referenceTables()};
+    }
+    int failedTests = 0;
+    const int failed = RunSummary(
+        entries, settings, o.jobs, [](const std::string& line) { std::fwrite(line.data(), 1, line.size(), stdout); },
+        summaryLimits, &failedTests);
     if (std::fflush(stdout) != 0) {
         std::fprintf(stderr, "vud: cannot write the summary\n");
         return 1;
     }
     if (failed > 0) std::fprintf(stderr, "vud: %d of %zu test files could not be read\n", failed, entries.size());
-    return std::min(failed, kMaxFailureCode);
+    if (failedTests > 0) std::fprintf(stderr, "vud: %d of %zu tests fail the limits\n", failedTests, entries.size());
+    return std::min(failed + failedTests, kMaxFailureCode);
 }

@@ -156,7 +156,7 @@ void collect(const fs::path& dir, std::vector<SummaryEntry>& out)
 
 }  // namespace
 
-std::vector<std::string> SummaryHeader(bool chinese)
+std::vector<std::string> SummaryHeader(bool chinese, bool withVerdict)
 {
     std::vector<std::string> h;
     for (const Label& l : kLeadColumns) h.push_back(pickLabel(l, chinese));
@@ -165,16 +165,25 @@ std::vector<std::string> SummaryHeader(bool chinese)
     for (const SummaryQuantity& q : kSummaryQuantities) h.push_back(withUnit(pickLabel(q.label, chinese), q.unit));
     for (const PhaseQuantity& q : kPhaseQuantities)
         for (const char* p : kPhaseNames) h.push_back(withUnit(pickLabel(q.label, chinese) + " " + p, q.unit));
+    if (withVerdict) {
+        h.push_back(chinese ? "判定" : "Verdict");
+        h.push_back(chinese ? "不合格项" : "Failed values");
+    }
     return h;
 }
 
-std::vector<std::string> SummaryRow(const MeasurementModel& settings, const std::string& path, bool& failed)
+std::vector<std::string> SummaryRow(const MeasurementModel& settings, const std::string& path, bool& failed,
+                                    const SummaryLimits& limits, bool* failsLimits)
 {
     MeasurementModel m = settings;
     AnalysisState st;
     const ReadResult read = OpenTest(m, st, path);
     failed = read != ReadResult::Ok;
-    if (failed) return errorRow(path, readerMessage(read, m.gbChinese));
+    if (failed) {
+        std::vector<std::string> row = errorRow(path, readerMessage(read, m.gbChinese));
+        if (limits.set) row.resize(row.size() + 2);
+        return row;
+    }
     RunFullAnalysis(m, st, ChartView::Travel);
 
     const TDataTableType& set = m.TestSettings;
@@ -202,6 +211,21 @@ std::vector<std::string> SummaryRow(const MeasurementModel& settings, const std:
     }
     for (const PhaseQuantity& q : kPhaseQuantities)
         for (int p = 1; p <= 3; ++p) row.push_back(t.threePhaseVisible ? t.sgData1.cell(q.row, p) : std::string());
+    if (limits.set) {
+        const TableJudgement j = JudgeTables(*limits.set, t, op, limits.reference);
+        const bool zh = m.gbChinese;
+        row.push_back(j.overall == Verdict::Fail ? (zh ? "不合格" : "fail")
+                      : j.overall == Verdict::Pass ? (zh ? "合格" : "pass")
+                                                   : std::string());
+        std::string failures;
+        for (const CellJudgement& c : j.cells) {
+            if (c.result.verdict != Verdict::Fail) continue;
+            if (!failures.empty()) failures += "; ";
+            failures += DescribeJudgement(c, t.visible().cell(c.row, c.col));
+        }
+        row.push_back(failures);
+        if (failsLimits) *failsLimits = j.overall == Verdict::Fail;
+    }
     return row;
 }
 
@@ -229,12 +253,13 @@ std::vector<SummaryEntry> FindTestFiles(const std::string& folder, std::string& 
 }
 
 int RunSummary(const std::vector<SummaryEntry>& entries, const MeasurementModel& settings, int jobs,
-               const std::function<void(const std::string& line)>& emit)
+               const std::function<void(const std::string& line)>& emit, const SummaryLimits& limits,
+               int* failedTests)
 {
-    emit(std::string(kUtf8Bom) + CsvLine(SummaryHeader(settings.gbChinese)));
+    emit(std::string(kUtf8Bom) + CsvLine(SummaryHeader(settings.gbChinese, limits.set != nullptr)));
     const std::size_t count = entries.size();
     std::vector<std::optional<std::string>> lines(count);
-    std::vector<char> failed(count, 0);
+    std::vector<char> failed(count, 0), failsLimits(count, 0);
     std::atomic<std::size_t> next{0};
     std::mutex mutex;
     std::condition_variable ready;
@@ -242,18 +267,24 @@ int RunSummary(const std::vector<SummaryEntry>& entries, const MeasurementModel&
     const auto work = [&] {
         for (std::size_t i; (i = next.fetch_add(1)) < count;) {
             const SummaryEntry& e = entries[i];
-            bool bad = !e.error.empty();
+            bool bad = !e.error.empty(), outside = false;
             std::string line;
+            const auto withVerdictColumns = [&](std::vector<std::string> row) {
+                if (limits.set) row.resize(row.size() + 2);
+                return row;
+            };
             try {
-                line = CsvLine(bad ? errorRow(e.path, e.error) : SummaryRow(settings, e.path, bad));
+                line = CsvLine(bad ? withVerdictColumns(errorRow(e.path, e.error))
+                                   : SummaryRow(settings, e.path, bad, limits, &outside));
             } catch (const std::exception& ex) {
                 // Out of memory on one file must not end the batch.
                 bad = true;
-                line = CsvLine(errorRow(e.path, ex.what()));
+                line = CsvLine(withVerdictColumns(errorRow(e.path, ex.what())));
             }
             std::lock_guard lock(mutex);
             lines[i] = std::move(line);
             failed[i] = bad;
+            failsLimits[i] = outside;
             ready.notify_one();
         }
     };
@@ -274,6 +305,7 @@ int RunSummary(const std::vector<SummaryEntry>& entries, const MeasurementModel&
             line = std::move(*lines[i]);
             lines[i]->clear();
             failures += failed[i] ? 1 : 0;
+            if (failedTests) *failedTests += failsLimits[i] ? 1 : 0;
         }
         emit(line);
     }

@@ -13,13 +13,22 @@
 #include <vector>
 
 #include "GlobVar.h"
+#include "LimitJudge.h"
+
+// With a limit set, two columns follow the values: the test's verdict and its failed values.
+struct SummaryLimits {
+    const LimitSet* set = nullptr;
+    ReferenceTables reference;  // for relative limits
+};
 
 // The header row's fields.
-std::vector<std::string> SummaryHeader(bool chinese);
+std::vector<std::string> SummaryHeader(bool chinese, bool withVerdict = false);
 
 // One test's fields (as many as the header). `settings` is the model the test is opened
 // over (SettingsModel); `failed` is set when the file could not be read. Any thread.
-std::vector<std::string> SummaryRow(const MeasurementModel& settings, const std::string& path, bool& failed);
+// `failsLimits` is set when a value fails the limit set.
+std::vector<std::string> SummaryRow(const MeasurementModel& settings, const std::string& path, bool& failed,
+                                    const SummaryLimits& limits = {}, bool* failsLimits = nullptr);
 
 // A line of CSV from fields (CR LF at the end).
 std::string CsvLine(const std::vector<std::string>& fields);
@@ -33,6 +42,8 @@ struct SummaryEntry {
 std::vector<SummaryEntry> FindTestFiles(const std::string& folder, std::string& error);
 
 // Analyses the entries on `jobs` threads and hands each line (header first) to `emit` in
-// entry order on the calling thread. Returns the number of entries that failed.
+// entry order on the calling thread. Returns the number of entries that failed; with limits,
+// `failedTests` counts the tests that fail them.
 int RunSummary(const std::vector<SummaryEntry>& entries, const MeasurementModel& settings, int jobs,
-               const std::function<void(const std::string& line)>& emit);
+               const std::function<void(const std::string& line)>& emit, const SummaryLimits& limits = {},
+               int* failedTests = nullptr);
