@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "AnalysisView.h"
+#include "LimitsView.h"
 #include "DesktopServices.h"
 #include "MyChart.h"
 #include "PanBtnBar.h"
@@ -193,6 +194,8 @@ void TFrmMain::createActions()
     ActPrintAdjust = make("ActPrintAdjust", "曲线图背景色(&A)...", F(&TFrmMain::ActPrintAdjustExecute));
     ActPassword = make("ActPassword", "密码保护(&P)...", none);
     actOtherSetting = make("actOtherSetting", "其它设置", F(&TFrmMain::ShowOtherSettings));
+    ActLimits = make("ActLimits", "限值...", none);
+    connect(ActLimits, &QAction::triggered, this, [this] { Guarded([this] { ActLimitsExecute(); }); });
     ActSystemEntry = make("ActSystemEntry", "", F(&TFrmMain::ActSystemEntryExecute));
 
     Actzhu = make("Actzhu", "柱形线", none);
@@ -288,6 +291,7 @@ void TFrmMain::createMenus()
     MMSystem->addAction(ActPrintAdjust);
     MMSystem->addAction(ActPassword);
     MMSystem->addAction(actOtherSetting);
+    MMSystem->addAction(ActLimits);
     MMSystem->addSeparator();
     MMLanguage = MMSystem->addMenu(u8("语言"));
     MMLanguage->setObjectName("MMLanguage");
@@ -389,6 +393,7 @@ void TFrmMain::createPages()
     };
     hooks.clear = [this] { Waveform->clearAnalysis(); };
     m_analysis->SetChart(std::move(hooks));
+    m_limits = new LimitsView(m_model, SGData, sgData1, lblVerdict, m_iniPath, this);
 }
 
 QWidget* TFrmMain::createChartPage()
@@ -451,7 +456,13 @@ QWidget* TFrmMain::createResultsPage()
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(6, 4, 6, 6);
     paneltitle = new TTitlePanel(page);
-    layout->addWidget(paneltitle);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(paneltitle, 1);
+    lblVerdict = new QLabel(page);
+    lblVerdict->setObjectName("lblVerdict");
+    lblVerdict->setAlignment(Qt::AlignCenter);
+    titleRow->addWidget(lblVerdict, 0, Qt::AlignVCenter);
+    layout->addLayout(titleRow);
     SGData = new TResultGrid("SGData", page);
     layout->addWidget(SGData, 1);
     panelGrid1 = new QWidget(page);
@@ -486,6 +497,7 @@ void TFrmMain::applyLanguageTexts()
     ActExportPdf->setText(u8(pick(m, "导出PDF", "Export PDF")));
     ActExportComtrade->setText(u8(pick(m, "COMTRADE格式...", "COMTRADE...")));
     ActExportCsv->setText(u8(pick(m, "CSV格式...", "CSV...")));
+    ActLimits->setText(u8(pick(m, "限值...", "Limits...")));
 }
 
 void TFrmMain::applySizeLimits()

@@ -20,6 +20,8 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QLabel;
+class LimitsView;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
@@ -113,6 +115,11 @@ public:
     QAction* ActExportPdf = nullptr;  // the printed page as a PDF file
     // Raw waveform export (UMainExport.cpp).
     QAction *ActExportComtrade = nullptr, *ActExportCsv = nullptr;
+    // 系统 → 限值...: the limit set and reference test (UMainLimits.cpp); lblVerdict beside
+    // the title panel shows the overall verdict.
+    QAction* ActLimits = nullptr;
+    QLabel* lblVerdict = nullptr;
+    LimitsView* Limits() const { return m_limits; }
     QAction *ActUserInfo = nullptr, *ActTestMode = nullptr, *ActVoltageMode = nullptr, *ActSourceCtrl = nullptr,
             *ActCloseOpen = nullptr, *ActVoltage = nullptr, *ActTrigCtrl = nullptr, *ActParamDisplay = nullptr;
     QAction *ActTest = nullptr, *ActPara = nullptr, *ActDataTable = nullptr, *ActCoordinate = nullptr;
@@ -197,6 +204,7 @@ private:
     void MXPrintClick();
     // File → 数据导出 → COMTRADE / CSV (UMainExport.cpp).
     void ExportWaveforms(bool comtrade);
+    void ActLimitsExecute();
     // The test command (UMainTest.cpp).
     void ActTestExecute();
     void tmrRefreshTimer();
@@ -213,6 +221,7 @@ private:
     std::string m_iniPath;
     std::vector<std::string> m_recentFiles;
     std::unique_ptr<AnalysisView> m_analysis;
+    LimitsView* m_limits = nullptr;
     bool m_shown = false;
     bool m_analysisRunning = false;
     bool m_closing = false;

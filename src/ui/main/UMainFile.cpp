@@ -3,6 +3,7 @@
 #include <QFileDialog>
 
 #include "AnalysisView.h"
+#include "LimitsView.h"
 #include "MainRules.h"
 #include "UDataCenter.h"
 #include "UMain.h"
@@ -53,6 +54,7 @@ void TFrmMain::ActNewExecute()
         RefreshTitle();
         ClearAnalysis();
         m_analysis->LayoutTables();
+        m_limits->SetTestPath("");
         ShowPowerSource();
     });
 }
@@ -105,6 +107,7 @@ bool TFrmMain::readAndShow(const std::string& path, const char* failZh, const ch
         m.gbHaveData = false;
         m.gbSaved = false;
         m.strTestName = pick(m, kNewTestZh, kNewTestEn);
+        m_limits->SetTestPath("");
         afterFileCommand();
         return false;
     }
@@ -113,6 +116,7 @@ bool TFrmMain::readAndShow(const std::string& path, const char* failZh, const ch
     m.gbHaveData = m.Raw.ViewCurrent.size() >= 7;
     Waveform->resetCursorNumber();
     m.strTestName = FileNameOnly(path);
+    m_limits->SetTestPath(path);
     FullAnalysis();
     ShowPowerSource();
     afterFileCommand();
@@ -143,6 +147,7 @@ bool TFrmMain::SaveTest(bool saveAs)
     }
     m.gbSaved = true;
     m.strTestName = FileNameOnly(path);
+    m_limits->TestSaved(path);
     RefreshTitle();
     EnableFileActions();
     return true;

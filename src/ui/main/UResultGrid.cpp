@@ -40,9 +40,25 @@ public:
             const bool current = index == m_grid->currentIndex() && m_grid->hasFocus();
             const bool selected = (option.state & QStyle::State_Selected) || current;
             const QPalette& pal = m_grid->palette();
-            p->fillRect(r, selected ? pal.color(QPalette::Active, QPalette::Highlight) : pal.color(QPalette::Base));
+            const int verdict = index.data(TResultGrid::kVerdictRole).toInt();
+            const QColor base = verdict != TResultGrid::kVerdictNone ? TResultGrid::VerdictColour(verdict)
+                                                                     : pal.color(QPalette::Base);
+            p->fillRect(r, selected ? pal.color(QPalette::Active, QPalette::Highlight) : base);
             p->setPen(selected ? Qt::white : Qt::black);
             p->drawText(r, Qt::AlignCenter, text);
+            if (verdict == TResultGrid::kVerdictFailHigh || verdict == TResultGrid::kVerdictFailLow) {
+                // The shape says which bound the value misses, without relying on colour.
+                const int s = std::min(8, r.height() / 3);
+                const QPoint c(r.right() - s - 3, r.center().y());
+                const bool up = verdict == TResultGrid::kVerdictFailHigh;
+                const QPolygon tri({QPoint(c.x() - s / 2 - 1, c.y() + (up ? s / 2 : -s / 2)),
+                                    QPoint(c.x() + s / 2 + 1, c.y() + (up ? s / 2 : -s / 2)),
+                                    QPoint(c.x(), c.y() + (up ? -s / 2 - 1 : s / 2 + 1))});
+                p->setRenderHint(QPainter::Antialiasing);
+                p->setPen(Qt::NoPen);
+                p->setBrush(selected ? QColor(Qt::white) : QColor(0xA0, 0x3A, 0x00));
+                p->drawPolygon(tri);
+            }
         }
         p->restore();
     }
@@ -156,6 +172,17 @@ QString TResultGrid::Cell(int row, int column) const
 {
     const QTableWidgetItem* it = item(row, column);
     return it ? it->text() : QString();
+}
+
+QColor TResultGrid::VerdictColour(int verdict)
+{
+    switch (verdict) {
+    case kVerdictPass: return QColor(0xC6, 0xE4, 0xF5);      // light sky blue
+    case kVerdictFailHigh:
+    case kVerdictFailLow: return QColor(0xF7, 0xB8, 0x6E);   // orange
+    case kVerdictMissing: return QColor(0xE2, 0xE2, 0xE2);   // grey
+    default: return QColor(Qt::white);
+    }
 }
 
 void TResultGrid::ShareColumns(int areaWidth)

@@ -35,6 +35,13 @@ public:
     // Whether a user may type into the cell: every cell but column 0 and the label column.
     bool IsEditableCell(int row, int column) const;
 
+    // A cell's limit verdict, kept as item data under kVerdictRole: tinted when not selected
+    // (sky blue pass, orange fail, grey not judged: apart for colour-blind eyes too), a fail
+    // also marked by a triangle pointing the way it misses.
+    static constexpr int kVerdictRole = Qt::UserRole + 1;
+    enum VerdictKind { kVerdictNone = 0, kVerdictPass, kVerdictFailHigh, kVerdictFailLow, kVerdictMissing };
+    static QColor VerdictColour(int verdict);
+
     // Gives each column an equal share of `areaWidth` less 10 pixels.
     void ShareColumns(int areaWidth);
 

@@ -1,0 +1,65 @@
+#pragma once
+// The limit verdicts on the results page: which limit set and reference test go with the
+// current test (the side file beside it, else the choice in Vud.ini), the colour and tooltip
+// of each judged cell, and the overall verdict beside the title panel. The grids are judged
+// as shown, so a value typed into a cell is judged as typed. Interface thread only.
+
+#include <memory>
+#include <string>
+
+#include <QObject>
+
+#include "AnalysisPipeline.h"
+#include "LimitChoice.h"
+#include "LimitJudge.h"
+
+class QLabel;
+class QTimer;
+class TResultGrid;
+
+class LimitsView : public QObject {
+    Q_OBJECT
+public:
+    LimitsView(MeasurementModel& model, TResultGrid* SGData, TResultGrid* sgData1, QLabel* verdict,
+               std::string iniPath, QObject* parent = nullptr);
+    ~LimitsView() override;
+
+    // A test was opened from `path` ("" for a new or uploaded test): its side file's choice,
+    // else the one for new tests.
+    void SetTestPath(const std::string& path);
+    // The test was saved as `path`: the choice goes beside it.
+    void TestSaved(const std::string& path);
+    // The operator's choice: remembered in Vud.ini and beside the current test file.
+    // Returns the reader's messages when the set or reference cannot be used (empty if fine).
+    std::string Choose(const LimitChoice& choice);
+
+    const LimitChoice& Choice() const { return m_choice; }
+    const TableJudgement& Judgement() const { return m_judgement; }
+    // Messages of the last load ("" when the set and the reference were read).
+    const std::string& LoadProblem() const { return m_problem; }
+    // Judges the grids now (otherwise ~40 ms after their last change).
+    void Rejudge();
+
+private:
+    void load();
+    void apply(TResultGrid* grid, bool visible);
+    QString referenceTip(TResultGrid* grid, int row, int col, bool zh) const;
+
+    MeasurementModel& m_model;
+    TResultGrid* m_SGData;
+    TResultGrid* m_sgData1;
+    QLabel* m_verdict;
+    std::string m_iniPath, m_testPath;
+    LimitChoice m_choice;
+    std::unique_ptr<LimitSet> m_set;  // null: none chosen or unreadable
+    std::string m_setName, m_problem;
+    MeasurementModel m_referenceModel;
+    std::unique_ptr<AnalysisState> m_reference;
+    TableJudgement m_judgement;
+    QTimer* m_timer;
+    bool m_applying = false;
+};
+
+// The choice dialog: a limit set of the "Limits" folder (or none) and a reference test.
+// Returns true and sets `choice` on OK.
+bool ChooseLimits(QWidget* parent, bool chinese, const std::string& folder, LimitChoice& choice);
