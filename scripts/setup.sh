@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev qt6-5compat-dev libgl1-mesa-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick fonts-noto-cjk fonts-arphic-ukai fonts-droid-fallback fonts-dejavu-core poppler-utils socat valgrind
+  libreoffice-calc-nogui libreoffice-writer-nogui python3-uno
 )
 
 missing=()

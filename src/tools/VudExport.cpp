@@ -2,6 +2,7 @@
 // function. A new format adds one row to kFormats and its function in a file of its own.
 #include "VudExport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -14,17 +15,23 @@ struct ExportFormat {
     const char* flag;
     const char* argument;
     ExportFunction run;
+    bool takesCode = false;  // FLAG CODE OUT
 };
 
 constexpr ExportFormat kFormats[] = {
     {"--comtrade", "OUT", ExportComtradeCommand},
     {"--csv", "OUT.csv", ExportCsvCommand},
+#ifdef VUD_OFFICE_EXPORT
+    {"--excel", "OUT.xls", ExportExcelCommand},
+    {"--word", "OUT.doc", ExportWordCommand},
+    {"--pms", "CODE OUT.xls", ExportPmsCommand, true},
+#endif
 };
 
 const char* usage()
 {
     static const std::string text = [] {
-        std::string u = "export FILE.vud [--settings Vud.ini] [--lang zh|en]";
+        std::string u = "export FILE.vud [--settings Vud.ini] [--lang zh|en] [--view travel|velocity]";
         for (const ExportFormat& f : kFormats) u += std::string(" [") + f.flag + " " + f.argument + "]";
         return u + "\n      (at least one format; several run in the order given)";
     }();
@@ -34,11 +41,13 @@ const char* usage()
 struct Job {
     const ExportFormat* format;
     std::string out;
+    std::string code;
 };
 
 struct Options {
     std::string file, settings;
     bool chinese = true;
+    ChartView view = ChartView::Travel;
     std::vector<Job> jobs;
 };
 
@@ -54,12 +63,17 @@ bool parse(const std::vector<std::string>& args, Options& o)
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (const ExportFormat* f = findFormat(a); f && hasValue && !args[i + 1].empty()) {
-            o.jobs.push_back({f, args[++i]});
+        if (const ExportFormat* f = findFormat(a); f && f->takesCode && i + 2 < args.size()) {
+            o.jobs.push_back({f, args[i + 2], args[i + 1]});
+            i += 2;
+        } else if (f && !f->takesCode && hasValue && !args[i + 1].empty()) {
+            o.jobs.push_back({f, args[++i], {}});
         } else if (a == "--settings" && hasValue) {
             o.settings = args[++i];
         } else if (a == "--lang" && hasValue && (args[i + 1] == "zh" || args[i + 1] == "en")) {
             o.chinese = args[++i] == "zh";
+        } else if (a == "--view" && hasValue && (args[i + 1] == "travel" || args[i + 1] == "velocity")) {
+            o.view = args[++i] == "travel" ? ChartView::Travel : ChartView::Velocity;
         } else if (!a.empty() && a[0] != '-' && o.file.empty()) {
             o.file = a;
         } else {
@@ -83,10 +97,12 @@ int runExport(const std::vector<std::string>& args)
         std::fprintf(stderr, "vud: cannot read test file '%s': %s\n", o.file.c_str(), ReadFailureText(read));
         return 1;
     }
-    ExportContext context(m, st, o.file, o.chinese);
+    ExportContext context(m, st, o.file, o.chinese, o.view);
     int result = 0;
-    for (const Job& job : o.jobs)
-        if (job.format->run(context, job.out) != 0) result = 1;
+    for (const Job& job : o.jobs) {
+        context.setCode(job.code);
+        if (const int r = job.format->run(context, job.out); r != 0) result = std::max(result, r);
+    }
     return result;
 }
 
@@ -97,7 +113,7 @@ const bool registered = registerVudCommand({"export", usage(), runExport});
 AnalysisState& ExportContext::analysed()
 {
     if (!m_analysed) {
-        RunFullAnalysis(m_model, m_state, ChartView::Travel);
+        RunFullAnalysis(m_model, m_state, m_view);
         m_analysed = true;
     }
     return m_state;

@@ -9,22 +9,29 @@
 
 class ExportContext {
 public:
-    ExportContext(MeasurementModel& model, AnalysisState& state, std::string file, bool chinese)
-        : m_model(model), m_state(state), m_file(std::move(file)), m_chinese(chinese)
+    ExportContext(MeasurementModel& model, AnalysisState& state, std::string file, bool chinese,
+                  ChartView view = ChartView::Travel)
+        : m_model(model), m_state(state), m_file(std::move(file)), m_chinese(chinese), m_view(view)
     {
     }
 
     MeasurementModel& model() { return m_model; }
     const std::string& file() const { return m_file; }
     bool chinese() const { return m_chinese; }
-    // The full analysis as the window shows it (travel view), run on the first call.
+    ChartView view() const { return m_view; }
+    // The full analysis as the window shows it (in the chosen view), run on the first call.
     AnalysisState& analysed();
+    // The value before OUT of a format that takes one (the PMS item code).
+    const std::string& code() const { return m_code; }
+    void setCode(std::string code) { m_code = std::move(code); }
 
 private:
     MeasurementModel& m_model;
     AnalysisState& m_state;
     std::string m_file;
     bool m_chinese;
+    ChartView m_view;
+    std::string m_code;
     bool m_analysed = false;
 };
 
@@ -33,3 +40,8 @@ using ExportFunction = int (*)(ExportContext& context, const std::string& out);
 // Raw waveforms (VudExportWaveforms.cpp).
 int ExportComtradeCommand(ExportContext& context, const std::string& out);
 int ExportCsvCommand(ExportContext& context, const std::string& out);
+// Office documents through LibreOffice (VudExportOffice.cpp): the Excel report, the Word
+// report, the PMS test-item workbook of context.code(). 2 for an unknown item code.
+int ExportExcelCommand(ExportContext& context, const std::string& out);
+int ExportWordCommand(ExportContext& context, const std::string& out);
+int ExportPmsCommand(ExportContext& context, const std::string& out);

@@ -78,6 +78,8 @@ public:
     // The time-resolution choice of the settings dialog calls this: the filtered current
     // and the extremes no longer match the views, so the next pass runs again.
     void ResetWorkerBlock();
+    // The analysis of the test in memory (results, tables, chart values).
+    const struct AnalysisState& Analysis() const;
     // True while RunAnalysis waits for the worker.
     bool AnalysisRunning() const { return m_analysisRunning; }
 

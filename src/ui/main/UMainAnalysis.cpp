@@ -31,6 +31,8 @@ TResultGrid* TFrmMain::VisibleGrid() const
     return m_analysis->State().tables.threePhaseVisible ? sgData1 : SGData;
 }
 
+const AnalysisState& TFrmMain::Analysis() const { return m_analysis->State(); }
+
 void TFrmMain::ResetWorkerBlock()
 {
     if (!m_analysisRunning)

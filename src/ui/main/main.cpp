@@ -7,6 +7,7 @@
 #include <QMessageBox>
 
 #include "MainRules.h"
+#include "OfficeExports.h"
 #include "ToolIcons.h"
 #include "UMain.h"
 #include "WindowsFonts.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
     RegisterWindowsFontNames();
 
     TFrmMain window(theModel());
+    InstallOfficeExports(window);
     window.show();
     // A test file named on the command line (double-click in the file manager) opens at once.
     const QStringList args = QCoreApplication::arguments();
