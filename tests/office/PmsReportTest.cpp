@@ -350,7 +350,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {{'J', "110"}, {'C', "220"}, {'D', "不动作"}, {'E', "不动作"}, {'K', "220"}},
                    {{'J', "110"}, {'C', "220"}, {'D', "不动作"}, {'E', "不动作"}, {'K', "220"}}},
         FamilyCase{484, 1, kSf6Voltage, kSf6VoltageMerges, {{'J', "110"}, {'F', "220"}, {'G', "不动作"}, {'K', "220"}},
-                   {{'J', "110"}, {'F', "220"}, {'G', "不动作"}, {'K', "220"}}}));
+                   {{'J', "110"}, {'F', "220"}, {'G', "不动作"}, {'K', "220"}}}),
+    [](const ::testing::TestParamInfo<FamilyCase>& info) {
+        return "Item" + std::to_string(info.param.code) + "Mode" + std::to_string(info.param.operateMode);
+    });
 
 TEST(PmsExport, NewWorkbookHasCoverAndItemSheet)
 {
