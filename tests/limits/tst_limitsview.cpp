@@ -124,6 +124,13 @@ void TestLimitsView::colouredCellsAndOverallVerdict()
     QTest::qWait(100);
     QVERIFY(verdict->isVisible());
     QVERIFY(verdict->text().contains(QString::fromUtf8("不合格：3 项")));
+
+    // A test uploaded since is another test: a new choice never lands beside the old file.
+    m.gbSaved = false;
+    m.strTestName = "new";
+    w->Limits()->Choose({});
+    QVERIFY(fs::exists(m_home / "close-12ch.limits"));
+    QVERIFY(verdict->isHidden());
 }
 
 void TestLimitsView::choiceDialogListsTheLimitsFolder()

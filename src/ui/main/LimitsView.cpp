@@ -95,7 +95,9 @@ std::string LimitsView::Choose(const LimitChoice& choice)
 {
     m_choice = choice;
     SaveDefaultLimitChoice(m_iniPath, choice);
-    if (!m_testPath.empty())
+    // Only beside the file the test in memory came from: an upload since then is another test.
+    if (!m_testPath.empty() && m_model.gbSaved &&
+        m_model.strTestName == std::filesystem::path(m_testPath).filename().string())
         WriteLimitChoice(m_testPath, choice);
     load();
     Rejudge();
