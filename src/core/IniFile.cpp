@@ -187,21 +187,21 @@ std::optional<std::size_t> IniFile::findSection(std::string_view section) const
     return std::nullopt;
 }
 
-std::optional<std::size_t> IniFile::findKey(std::size_t sectionLine, std::string_view key) const
+std::optional<std::size_t> IniFile::findKey(std::size_t sectionLine, std::string_view key, bool matchCase) const
 {
     for (std::size_t i = sectionLine + 1; i < m_lines.size(); ++i) {
         if (sectionName(m_lines[i].raw)) break;
         const auto kv = keyValue(m_lines[i].raw);
-        if (kv && equalsNoCase(kv->key, key)) return i;
+        if (kv && (matchCase ? kv->key == key : equalsNoCase(kv->key, key))) return i;
     }
     return std::nullopt;
 }
 
-std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const
+std::optional<std::string> IniFile::value(std::string_view section, std::string_view key, bool matchCase) const
 {
     const auto s = findSection(section);
     if (!s) return std::nullopt;
-    const auto k = findKey(*s, key);
+    const auto k = findKey(*s, key, matchCase);
     if (!k) return std::nullopt;
     return std::string(keyValue(m_lines[*k].raw)->value);
 }

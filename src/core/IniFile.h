@@ -14,7 +14,9 @@ public:
     bool load(const std::string& path);
     void parse(std::string_view text);
 
-    std::optional<std::string> value(std::string_view section, std::string_view key) const;
+    // Keys match without regard to case, as the profile functions do; matchCase asks for
+    // the exact spelling.
+    std::optional<std::string> value(std::string_view section, std::string_view key, bool matchCase = false) const;
     std::string readString(std::string_view section, std::string_view key, const std::string& fallback) const;
     // Decimal (or $hex / 0x hex) 32-bit integer; anything else gives the fallback.
     int readInteger(std::string_view section, std::string_view key, int fallback) const;
@@ -38,7 +40,7 @@ private:
     std::vector<Line> m_lines;
 
     std::optional<std::size_t> findSection(std::string_view section) const;
-    std::optional<std::size_t> findKey(std::size_t sectionLine, std::string_view key) const;
+    std::optional<std::size_t> findKey(std::size_t sectionLine, std::string_view key, bool matchCase = false) const;
 };
 
 // Writes bytes to path through a temporary file in the same folder and a rename.

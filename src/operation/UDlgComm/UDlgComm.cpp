@@ -16,6 +16,7 @@
 #include "DeviceLink.h"
 #include "InstrumentCommands.h"
 #include "UDlgProcess.h"
+#include "ULanguage.h"
 #include "UtilityMessage.h"
 
 namespace {
@@ -82,7 +83,7 @@ TFrmComm::TFrmComm(DeviceLink& link, bool& usbInEffect, StatusSink showStatus, Q
     modeRow->addWidget(rbCommMode2);
 
     Label1 = new QLabel(QString::fromUtf8("串    口："), this);
-    Label1->setObjectName("Label1");
+    Label1->setObjectName("lblPort");
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName("ComboBox1");
     ComboBox1->setEditable(true);  // a device path can be typed
@@ -92,7 +93,7 @@ TFrmComm::TFrmComm(DeviceLink& link, bool& usbInEffect, StatusSink showStatus, Q
     Label1->setBuddy(ComboBox1);
 
     Label2 = new QLabel(QString::fromUtf8("波特率："), this);
-    Label2->setObjectName("Label2");
+    Label2->setObjectName("lblBaudRate");
     cbrate = new QComboBox(this);
     cbrate->setObjectName("cbrate");
     cbrate->setEditable(true);
@@ -128,6 +129,9 @@ TFrmComm::TFrmComm(DeviceLink& link, bool& usbInEffect, StatusSink showStatus, Q
     layout->addLayout(fields);
     layout->addLayout(buttons);
     ComboBox1->setMinimumWidth(180);
+    TranslateForm(m.gbChinese, this);
+    // BtnTest's key belongs to the test console's button.
+    BtnTest->setText(QString::fromUtf8(m.gbChinese ? "确定" : "OK"));
     setFixedSize(sizeHint());
 }
 

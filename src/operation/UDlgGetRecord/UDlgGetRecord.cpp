@@ -14,6 +14,7 @@
 
 #include "DeviceLink.h"
 #include "InstrumentCommands.h"
+#include "ULanguage.h"
 #include "UtilityMessage.h"
 
 namespace {
@@ -45,7 +46,7 @@ TFrmGetRecordData::TFrmGetRecordData(DeviceLink& link, int recordCount, QWidget*
     setWindowTitle(QString::fromUtf8(recordtext::kCaption.pick(m)));
 
     Label1 = new QLabel(QString::fromUtf8("下位机记录号："), this);
-    Label1->setObjectName("Label1");
+    Label1->setObjectName("lblRecord");
     EdtRecord = new QLineEdit(QStringLiteral("1"), this);
     EdtRecord->setObjectName("EdtRecord");
     EdtRecord->setMinimumWidth(70);
@@ -106,6 +107,7 @@ TFrmGetRecordData::TFrmGetRecordData(DeviceLink& link, int recordCount, QWidget*
     layout->setSpacing(14);
     layout->addLayout(field);
     layout->addLayout(buttons);
+    TranslateForm(m.gbChinese, this);
     setFixedSize(sizeHint().expandedTo(QSize(260, 0)));
     EdtRecord->selectAll();
 }

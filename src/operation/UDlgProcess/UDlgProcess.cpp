@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "ULanguage.h"
+
 namespace {
 
 constexpr int kIconSize = 32;
@@ -46,7 +48,7 @@ QProgressBar* verticalBar(QWidget* parent)
 
 }  // namespace
 
-TFrmProcess::TFrmProcess(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
+TFrmProcess::TFrmProcess(QWidget* owner, bool chinese) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName("FrmProcess");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -77,6 +79,10 @@ TFrmProcess::TFrmProcess(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Frame
         m_cancelled = true;
         emit cancelRequested();
     });
+
+    TranslateForm(chinese, this);
+    // The tip's key belongs to the results page's note: the default tip is set here.
+    lblTip->setText(QString::fromUtf8(chinese ? "系统正在检测数据，请稍候 ..." : "Checking data, please wait ..."));
 
     m_iconTimer = new QTimer(this);
     m_iconTimer->setInterval(kIconIntervalMs);
@@ -166,7 +172,7 @@ void TFrmProcess::centreOnOwner()
         move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
-std::function<LinkProgress*()> progressDialogsOf(QWidget* owner)
+std::function<LinkProgress*()> progressDialogsOf(QWidget* owner, const bool* chinese)
 {
-    return [owner] { return new TFrmProcess(owner); };
+    return [owner, chinese] { return new TFrmProcess(owner, chinese ? *chinese : true); };
 }

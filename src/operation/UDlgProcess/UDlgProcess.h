@@ -29,7 +29,7 @@ class QTimer;
 class TFrmProcess : public QDialog, public LinkProgress {
     Q_OBJECT
 public:
-    explicit TFrmProcess(QWidget* owner = nullptr);
+    explicit TFrmProcess(QWidget* owner = nullptr, bool chinese = true);
 
     static constexpr int kWidth = 298;
     static constexpr int kHeight = 165;
@@ -72,5 +72,6 @@ private:
     bool m_cancelled = false;
 };
 
-// The progress displays of the link's commands: a shown dialog centred on `owner`.
-std::function<LinkProgress*()> progressDialogsOf(QWidget* owner);
+// The progress displays of the link's commands: a shown dialog centred on `owner`, in the
+// language `*chinese` holds when each opens (Chinese when null).
+std::function<LinkProgress*()> progressDialogsOf(QWidget* owner, const bool* chinese = nullptr);

@@ -10,6 +10,7 @@
 
 #include "DeviceLink.h"
 #include "InstrumentCommands.h"
+#include "ULanguage.h"
 #include "UtilityMessage.h"
 
 protocol::ClockFields ClockFieldsOf(const QDateTime& t)
@@ -31,9 +32,9 @@ TFrmSystem::TFrmSystem(DeviceLink& link, QWidget* parent) : QDialog(parent), m_l
         const char* labelName;
     };
     const Field fields[] = {
-        {&EdtYear, "EdtYear", "年：", "Label1"},     {&EdtMonth, "EdtMonth", "月：", "Label2"},
-        {&EdtDay, "EdtDay", "日：", "Label3"},       {&EdtHour, "EdtHour", "时：", "Label4"},
-        {&EdtMinute, "EdtMinute", "分：", "Label5"}, {&EdtSecond, "EdtSecond", "秒：", "Label6"},
+        {&EdtYear, "EdtYear", "年：", "lblYear"},       {&EdtMonth, "EdtMonth", "月：", "lblMonth"},
+        {&EdtDay, "EdtDay", "日：", "lblDay"},          {&EdtHour, "EdtHour", "时：", "lblHour"},
+        {&EdtMinute, "EdtMinute", "分：", "lblMinute"}, {&EdtSecond, "EdtSecond", "秒：", "lblSecond"},
     };
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(6);
@@ -74,6 +75,9 @@ TFrmSystem::TFrmSystem(DeviceLink& link, QWidget* parent) : QDialog(parent), m_l
     layout->setSpacing(14);
     layout->addLayout(grid);
     layout->addLayout(buttons);
+    TranslateForm(link.model().gbChinese, this);
+    // The shared BtnCancel key says "Cancel"; this one leaves the dialog.
+    BtnCancel->setText(QString::fromUtf8(link.model().gbChinese ? "退出" : "Exit"));
     setFixedSize(sizeHint());
 
     ShowClock(ClockFieldsOf(QDateTime::currentDateTime()));

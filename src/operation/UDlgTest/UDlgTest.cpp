@@ -15,6 +15,7 @@
 #include "StateBits.h"
 #include "ThhALed.h"
 #include "UDlgProcess.h"
+#include "ULanguage.h"
 
 namespace {
 
@@ -33,6 +34,9 @@ constexpr int kButtonsBelowSettings = 300;
 
 const QColor kOpenColour(192, 192, 192);
 
+// A caption as designed; the language file gives the other language.
+QString designed(const char* zh) { return QString::fromUtf8(zh); }
+
 bool isMinTrip(const MeasurementModel& m) { return m.TestSettings.iTestMode == 1; }
 
 }  // namespace
@@ -45,6 +49,8 @@ TFrmTest::TFrmTest(MeasurementModel& model, DeviceLink& link, std::function<bool
     m_currentVolts = model.TestSettings.iM1StartVoltage;
     m_operationAtOpen = model.TestSettings.iOperateMode;
     buildWidgets();
+    TranslateForm(model.gbChinese, this);
+    lblTip->clear();  // its key is the results page's note; the console sets it when needed
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -66,7 +72,7 @@ QString TFrmTest::tr2(const char* zh, const char* en) const { return QString::fr
 
 void TFrmTest::buildWidgets()
 {
-    GBSwitch = new QGroupBox(tr2("开关状态", "Switch status"), this);
+    GBSwitch = new QGroupBox(designed("开关状态"), this);
     GBSwitch->setObjectName("GBSwitch");
     GBSwitch->setGeometry(8, 8, kWidth - 16, 160);
     for (int k = 0; k < kChannelCount; ++k) {
@@ -84,7 +90,7 @@ void TFrmTest::buildWidgets()
         lblCh[k]->setGeometry(x + 30, y, 40, 22);
     }
 
-    GBSensor = new QGroupBox(tr2("传感器状态", "Sensor status"), this);
+    GBSensor = new QGroupBox(designed("传感器状态"), this);
     GBSensor->setObjectName("GBSensor");
     GBSensor->setGeometry(8, kSettingsTop, kWidth - 16, 72);
     for (int k = 0; k < kChannelCount; ++k) {
@@ -94,12 +100,12 @@ void TFrmTest::buildWidgets()
         ImgSensor[k]->setGeometry(16, 24, 300, 40);
         ImgSensor[k]->hide();
     }
-    lblSenorTip = new QLabel(tr2("加速度传感器", "Acceleration sensor"), GBSensor);
+    lblSenorTip = new QLabel(designed("加速度传感器"), GBSensor);
     lblSenorTip->setObjectName("lblSenorTip");
     lblSenorTip->setGeometry(16, 24, 300, 40);
     lblSenorTip->hide();
 
-    GBSetting = new QGroupBox(tr2("当前主要设置参数", "Main settings"), this);
+    GBSetting = new QGroupBox(designed("当前主要设置参数"), this);
     GBSetting->setObjectName("GBSetting");
     const char* fieldNames[] = {"EdtTestMode", "EdtM1AutoMode", "EdtVoltageOffset", "EdtM1TimeOffset",
                                 "EdtCloseOpenCtrl", "EdtSourceCtrl"};
@@ -116,7 +122,7 @@ void TFrmTest::buildWidgets()
         m_fields[k]->setReadOnly(true);
         m_fields[k]->setGeometry(118, y, 170, 24);
         m_fields[k]->installEventFilter(this);
-        SetButtons[k] = new QPushButton(tr2("设置", "Set"), GBSetting);
+        SetButtons[k] = new QPushButton(designed("设置"), GBSetting);
         SetButtons[k]->setObjectName(QString("Button%1").arg(k + 1));
         SetButtons[k]->setGeometry(294, y, 56, 24);
         const auto field = static_cast<console::Field>(k);
@@ -146,7 +152,7 @@ void TFrmTest::buildWidgets()
     Image2->setPixmap(SupplyPicture(true));
     Image2->setGeometry(378, 34, 64, 64);
     Image2->hide();
-    BtnStart = new QPushButton(tr2("开启", "ON"), GBSetting);
+    BtnStart = new QPushButton(designed("开启"), GBSetting);
     BtnStart->setObjectName("BtnStart");
     BtnStart->setGeometry(370, 112, 80, 28);
     connect(BtnStart, &QPushButton::clicked, this, &TFrmTest::BtnStartClick);
@@ -162,13 +168,13 @@ void TFrmTest::buildWidgets()
     lblTip->setStyleSheet("color: red; font-weight: bold;");
     lblTip->hide();
 
-    BtnRefresh = new QPushButton(tr2("状态刷新", "Refresh"), this);
+    BtnRefresh = new QPushButton(designed("状态刷新"), this);
     BtnRefresh->setObjectName("BtnRefresh");
     connect(BtnRefresh, &QPushButton::clicked, this, &TFrmTest::BtnRefreshClick);
-    BtnTest = new QPushButton(tr2("测试", "Test"), this);
+    BtnTest = new QPushButton(designed("测试"), this);
     BtnTest->setObjectName("BtnTest");
     connect(BtnTest, &QPushButton::clicked, this, &TFrmTest::BtnTestClick);
-    BtnCancel = new QPushButton(tr2("取消", "Cancel"), this);
+    BtnCancel = new QPushButton(designed("取消"), this);
     BtnCancel->setObjectName("BtnCancel");
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     for (QPushButton* b : {BtnRefresh, BtnTest, BtnCancel}) b->setAutoDefault(false);

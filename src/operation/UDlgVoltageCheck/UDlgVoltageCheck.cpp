@@ -12,6 +12,7 @@
 
 #include "DeviceLink.h"
 #include "InstrumentCommands.h"
+#include "ULanguage.h"
 #include "UtilityMessage.h"
 
 namespace {
@@ -55,9 +56,9 @@ TFrmVoltageCheck::TFrmVoltageCheck(DeviceLink& link, QWidget* parent) : QDialog(
     setWindowTitle(QString::fromUtf8(voltagetext::kCaption.pick(link.model())));
 
     Label1 = new QLabel(QString::fromUtf8("设置电压(V)："), this);
-    Label1->setObjectName("Label1");
+    Label1->setObjectName("lblSetVoltage");
     Label2 = new QLabel(QString::fromUtf8("回检电压(V)："), this);
-    Label2->setObjectName("Label2");
+    Label2->setObjectName("lblSampleVoltage");
     auto field = [this](const char* name) {
         auto* e = new QLineEdit(this);
         e->setObjectName(name);
@@ -108,6 +109,7 @@ TFrmVoltageCheck::TFrmVoltageCheck(DeviceLink& link, QWidget* parent) : QDialog(
     layout->setSpacing(14);
     layout->addLayout(grid);
     layout->addLayout(buttons);
+    TranslateForm(link.model().gbChinese, this);
     // Room for the longer captions the calibration shows.
     setFixedSize(sizeHint().expandedTo(QSize(340, 0)));
 }

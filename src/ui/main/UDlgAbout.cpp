@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "ToolIcons.h"
+#include "ULanguage.h"
 
 TFrmAbout::TFrmAbout(bool chinese, QWidget* parent) : QDialog(parent)
 {
@@ -15,7 +16,7 @@ TFrmAbout::TFrmAbout(bool chinese, QWidget* parent) : QDialog(parent)
     auto* icon = new QLabel(this);
     icon->setObjectName("ProgramIcon");
     icon->setPixmap(ProgramIcon().pixmap(48, 48));
-    lblTitle = new QLabel(QString::fromUtf8(chinese ? "zedididuze(V3.9)" : "Zeze zivovuv Irir Oraduvez Eziriv(V3.9)"), this);
+    lblTitle = new QLabel(this);
     lblTitle->setObjectName("ProductName");
     QFont titleFont = lblTitle->font();
     if (chinese) {
@@ -25,7 +26,7 @@ TFrmAbout::TFrmAbout(bool chinese, QWidget* parent) : QDialog(parent)
         titleFont.setPointSize(8);
     }
     lblTitle->setFont(titleFont);
-    lblVersion = new QLabel(QString::fromUtf8(chinese ? "版本3.9" : "Version 3.9"), this);
+    lblVersion = new QLabel(this);
     lblVersion->setObjectName("Version");
     lblDate = new QLabel("2018-12-03", this);
     lblDate->setObjectName("Copyright");
@@ -33,6 +34,11 @@ TFrmAbout::TFrmAbout(bool chinese, QWidget* parent) : QDialog(parent)
     BtnOK->setObjectName("OKButton");
     BtnOK->setDefault(true);
     connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
+
+    // Translated first; the title and version then follow the language in code.
+    TranslateForm(chinese, this);
+    lblTitle->setText(QString::fromUtf8(chinese ? "zedididuze(V3.9)" : "Zeze zivovuv Irir Oraduvez Eziriv(V3.9)"));
+    lblVersion->setText(QString::fromUtf8(chinese ? "版本3.9" : "Version 3.9"));
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(lblTitle);

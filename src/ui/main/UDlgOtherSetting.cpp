@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "UDataCenter.h"
+#include "ULanguage.h"
 
 TfrmOtherSetting::TfrmOtherSetting(const std::string& iniPath, bool chinese, QWidget* parent)
     : QDialog(parent), m_iniPath(iniPath)
@@ -13,6 +14,7 @@ TfrmOtherSetting::TfrmOtherSetting(const std::string& iniPath, bool chinese, QWi
     setObjectName("frmOtherSetting");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromUtf8(chinese ? "其它设置" : "Other Settings"));
+    // Both languages in code as well: the texts stand even without the language files.
     cbSaveStatus = new QCheckBox(
         QString::fromUtf8(chinese ? "保存退出前主窗口的状态" : "Save Main Windows Status before exit"), this);
     cbSaveStatus->setObjectName("cbSaveStatus");
@@ -20,6 +22,8 @@ TfrmOtherSetting::TfrmOtherSetting(const std::string& iniPath, bool chinese, QWi
     BtnClose->setObjectName("BtnClose");
     BtnClose->setDefault(true);
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::accept);
+
+    TranslateForm(chinese, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 12);

@@ -7,6 +7,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "ULanguage.h"
+
 TFrmSetEntry::TFrmSetEntry(std::uint8_t capacity, bool chinese, QWidget* parent) : QDialog(parent)
 {
     setObjectName("FrmSetEntry");
@@ -26,9 +28,9 @@ TFrmSetEntry::TFrmSetEntry(std::uint8_t capacity, bool chinese, QWidget* parent)
         b->setChecked(true);
 
     BtnOK = new QPushButton("OK", this);
-    BtnOK->setObjectName("BtnOK");
+    BtnOK->setObjectName("OKButton");
     BtnOK->setDefault(true);
-    BtnCancel = new QPushButton(QString::fromUtf8(chinese ? "取消" : "Cancel"), this);
+    BtnCancel = new QPushButton(QString::fromUtf8("取消"), this);
     BtnCancel->setObjectName("BtnCancel");
     connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -40,6 +42,7 @@ TFrmSetEntry::TFrmSetEntry(std::uint8_t capacity, bool chinese, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(RGEntry);
     layout->addLayout(buttons);
+    TranslateForm(chinese, this);
     m_initial = capacity;
 }
 

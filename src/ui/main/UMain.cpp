@@ -29,6 +29,7 @@
 #include "MainRules.h"
 #include "ToolIcons.h"
 #include "UDataCenter.h"
+#include "ULanguage.h"
 #include "UResultGrid.h"
 #include "UStatusPanel.h"
 #include "TThreadSeries.h"
@@ -89,6 +90,7 @@ TFrmMain::TFrmMain(MeasurementModel& model, std::string iniPath, QWidget* parent
     m.TailMargin = computeTailMargin(m.TestSettings.iM3TestTime);
     m.gbSoftKeyboard = false;
     Waveform->setBackground(m.red, m.green, m.blue);
+    TranslateForm(m.gbChinese, this);
 
     m_startCommMode = m.gbCommMode;
     ActTest->setEnabled(true);
@@ -196,7 +198,10 @@ void TFrmMain::createActions()
     actOtherSetting = make("actOtherSetting", "其它设置", F(&TFrmMain::ShowOtherSettings));
     ActLimits = make("ActLimits", "限值...", none);
     connect(ActLimits, &QAction::triggered, this, [this] { Guarded([this] { ActLimitsExecute(); }); });
+    connect(ActPassword, &QAction::triggered, this, [this] { Guarded([this] { ActPasswordExecute(); }); });
     ActSystemEntry = make("ActSystemEntry", "", F(&TFrmMain::ActSystemEntryExecute));
+    ActSystemEntry->setShortcut(QKeySequence(QString::fromLatin1(kSystemEntryShortcut)));
+    addAction(ActSystemEntry);
 
     Actzhu = make("Actzhu", "柱形线", none);
     ActXianxin = make("ActXianxin", "线形线", none);
@@ -299,6 +304,8 @@ void TFrmMain::createMenus()
     MMChinese->setObjectName("MMChinese");
     MMEnglish = MMLanguage->addAction(u8("英文"));
     MMEnglish->setObjectName("MMEnglish");
+    connect(MMChinese, &QAction::triggered, this, [this] { LanguageClick(true); });
+    connect(MMEnglish, &QAction::triggered, this, [this] { LanguageClick(false); });
 
     MMCurve = bar->addMenu(u8("曲线(&C)"));
     MMCurve->setObjectName("MMCurve");
@@ -315,6 +322,24 @@ void TFrmMain::createMenus()
     MMHelp = bar->addMenu(u8("关于(&A)"));
     MMHelp->setObjectName("MMHelp");
     MMHelp->addAction(ActAbout);
+
+    // The menu items that are their action keep the item's name for the language file.
+    const std::pair<QAction*, const char*> items[] = {
+        {ActNew, "MMNew"},           {ActOpen, "MMOpen"},           {ActSaveData, "saveSD"},
+        {ActSave, "MSave"},          {ActSaveAs, "MSaveAs"},        {ActPageSet, "MPageSet"},
+        {ActPrintView, "MPrintView"}, {ActPrint, "MPrint"},         {ActExportWord, "MMWord"},
+        {ActExportExcel, "MMExcel"}, {ActPMS, "MMPMS"},             {ActUpTestRecord, "MMHistory"},
+        {ActExit, "MMExit"},         {ActUserInfo, "MMTitle"},      {ActTestMode, "MMTestMode"},
+        {ActVoltageMode, "MMSpeed"}, {ActSourceCtrl, "MMPower"},    {ActCloseOpen, "MMSequence"},
+        {ActVoltage, "MMMintrip"},   {ActTrigCtrl, "MMtrigger"},    {ActParamDisplay, "MMResult"},
+        {ActTest, "MTest"},          {ActPara, "MMGRAPH"},          {ActDataTable, "MMData"},
+        {ActCoordinate, "MMGrid"},   {ActLed, "mSystem1"},          {ActVoltageCheck, "MMvoltageverify"},
+        {ActComm, "MMcommunicationset"}, {ActPrintAdjust, "MMbackground"}, {ActPassword, "MMPassWord"},
+        {actOtherSetting, "MMOtherSetting"}, {Actzhu, "MMchart1"},  {ActXianxin, "MMchart2"},
+        {ActAbout, "MMAbout"},
+    };
+    for (const auto& [action, name] : items)
+        action->setProperty(kComponentNameProperty, QString::fromLatin1(name));
 }
 
 void TFrmMain::createToolBar()
@@ -352,9 +377,12 @@ void TFrmMain::createToolBar()
         b.action->setIcon(ToolIcon(b.icon));
         b.action->setIconText(u8(b.text));
         ToolBar1->addAction(b.action);
+        // The hint lives on the action too: the button takes it back on every change.
+        const QString hint = b.action->text().remove('&').remove(QStringLiteral("..."));
+        b.action->setToolTip(hint);
         if (QWidget* w = ToolBar1->widgetForAction(b.action)) {
             w->setObjectName(b.name);
-            w->setToolTip(b.action->text().remove('&'));
+            w->setToolTip(hint);
         }
         if (QStringLiteral("TbPrint") == b.name || QStringLiteral("TBDataTable") == b.name ||
             QStringLiteral("tbTest") == b.name)

@@ -99,7 +99,7 @@ public:
     bool UploadRecord(int record);
     // Test-settings dialog hook (UMainLink.cpp): shows the dialog on `page`; true on OK.
     bool ShowSetParam(int page);
-    // Unlock dialog hook (UMainLink.cpp): true when the operator may pass.
+    // The unlock dialog (UMainCommands.cpp): true when the operator may pass.
     bool Unlock();
 
     // Message box with strMsgCaption and the text of the current language.
@@ -127,6 +127,8 @@ public:
     QAction *ActTest = nullptr, *ActPara = nullptr, *ActDataTable = nullptr, *ActCoordinate = nullptr;
     QAction *ActLed = nullptr, *ActVoltageCheck = nullptr, *ActComm = nullptr, *ActPrintAdjust = nullptr,
             *ActPassword = nullptr, *actOtherSetting = nullptr, *ActSystemEntry = nullptr;
+    // Service staff reach ActSystemEntry by this shortcut only; no menu item or button.
+    static constexpr const char* kSystemEntryShortcut = "Ctrl+Shift+E";
     QAction *Actzhu = nullptr, *ActXianxin = nullptr, *ActAbout = nullptr, *ActCalculate = nullptr,
             *ActKeyBoard = nullptr;
     // Menu items that are not the action itself (a Delphi menu item and its action share
@@ -197,6 +199,10 @@ private:
     void ActKeyBoardExecute();
     void ActExitExecute();
     void ActSystemEntryExecute();
+    void ActPasswordExecute();
+    // Language menu: the new language, the main window translated with it, the restart
+    // message, then the window closes so the setting is saved.
+    void LanguageClick(bool chinese);
     // Instrument utilities (UMainUtilities.cpp).
     void ReadInstrumentRecords();
     void ActCommExecute();

@@ -76,7 +76,7 @@ void TFrmMain::RunAnalysis()
 
     m_analysis->PrepareWorkerPass();
 
-    QPointer<TFrmProcess> dlg = new TFrmProcess(this);
+    QPointer<TFrmProcess> dlg = new TFrmProcess(this, m_model.gbChinese);
     dlg->SetTip(u8(pick(m_model, "正在描曲线，请稍候...", "Are described curve, please wait ...")));
     dlg->SetCountRange(1, 10);
     dlg->SetProcessRange(1, 10);

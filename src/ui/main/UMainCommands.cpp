@@ -11,8 +11,11 @@
 #include "DesktopServices.h"
 #include "UDataCenter.h"
 #include "UDlgAbout.h"
+#include "UDlgLogin.h"
 #include "UDlgOtherSetting.h"
+#include "UDlgPassword.h"
 #include "UDlgSetEntry.h"
+#include "ULanguage.h"
 #include "UMain.h"
 #include "MyChart.h"
 #include "UResultGrid.h"
@@ -99,6 +102,33 @@ void TFrmMain::ActSystemEntryExecute()
     TFrmSetEntry dlg(m_model.gbSystemEntryNum, m_model.gbChinese, this);
     if (dlg.exec() == QDialog::Accepted)
         m_model.gbSystemEntryNum = dlg.Capacity();
+}
+
+bool TFrmMain::Unlock()
+{
+    TLoginDlg dlg(m_model, this);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+void TFrmMain::ActPasswordExecute()
+{
+    const std::string before = m_model.strPassword;
+    TPasswordForm dlg(m_model, this);
+    if (dlg.exec() != QDialog::Accepted || m_model.strPassword == before)
+        return;
+    // Kept at once: a crash or power cut must not bring the old password back.
+    if (!SavePassword(passwordStorePath(), m_model.strPassword))
+        ShowMessage(QMessageBox::Warning, "无法保存密码！", "Failed to save the password!");
+}
+
+void TFrmMain::LanguageClick(bool chinese)
+{
+    MeasurementModel& m = m_model;
+    m.gbChinese = chinese;
+    m.strMsgCaption = pick(m, kCaptionZh, kCaptionEn);
+    TranslateForm(chinese, this);
+    ShowMessage(QMessageBox::Information, "系统设置已改变，请重新启动本软件！", "Please restart soft!");
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void TFrmMain::ShowOtherSettings()

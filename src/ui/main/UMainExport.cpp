@@ -73,7 +73,7 @@ void TFrmMain::ExportWaveforms(bool comtrade)
             return;
     }
 
-    auto* progress = new TFrmProcess(this);
+    auto* progress = new TFrmProcess(this, m_model.gbChinese);
     progress->SetTip(u8(pick(m, "正在导出数据，请稍候...", "Exporting data, please wait...")));
     progress->SetCountRange(1, 1);
     progress->SetProcessRange(0, 100);

@@ -29,7 +29,7 @@ void TFrmMain::LinkStartUp()
 {
     MeasurementModel& m = m_model;
     m_link = new DeviceLink(m, programDir() + "Log/", this);
-    m_link->setProgressFactory(progressDialogsOf(this));
+    m_link->setProgressFactory(progressDialogsOf(this, &m_model.gbChinese));
     connect(m_link, &DeviceLink::handshakeReceived, this,
             [this] { MyChart->setBottomTitle(QString::fromUtf8(handshakeAxisTitle(m_model.TestSettings))); });
     // A vanished serial device leaves the window offline, as a failed probe does.
@@ -137,6 +137,3 @@ bool TFrmMain::ShowSetParam(int page)
     return false;
 }
 
-// The unlock dialog of the access lock; until it lands nobody passes, so the channel
-// capacity stays as loaded.
-bool TFrmMain::Unlock() { return false; }
