@@ -27,8 +27,17 @@
 #include "UDlgVoltageCheck.h"
 #include "UMain.h"
 
+#ifdef HAVE_VUDPREVIEW
+#include <QPainter>
+#include <QPrinter>
+
+#include "UDlgPreview.h"
+#endif
+
 struct WindowMaker {
     QString name;
+    // False for a window whose captions are not translated (the report preview's hints).
+    bool translated = true;
     // Makes the window for the model's language; the link lives as long as the window.
     std::function<std::unique_ptr<QWidget>(MeasurementModel&, std::unique_ptr<DeviceLink>&)> make;
 };
@@ -40,7 +49,7 @@ inline std::vector<WindowMaker> AllWindows(const std::string& iniPath)
         return *l;
     };
     std::vector<WindowMaker> w;
-    w.push_back({"FrmMain", [iniPath](MeasurementModel& m, std::unique_ptr<DeviceLink>&) -> std::unique_ptr<QWidget> {
+    w.push_back({"FrmMain", true, [iniPath](MeasurementModel& m, std::unique_ptr<DeviceLink>&) -> std::unique_ptr<QWidget> {
                      ModalHelper closer;  // start-up says the instrument is not there
                      const bool chinese = m.gbChinese;
                      IniFile ini;
@@ -49,49 +58,59 @@ inline std::vector<WindowMaker> AllWindows(const std::string& iniPath)
                      ini.save(iniPath);
                      return std::make_unique<TFrmMain>(m, iniPath);
                  }});
-    w.push_back({"FrmProcess", [](MeasurementModel& m, std::unique_ptr<DeviceLink>&) -> std::unique_ptr<QWidget> {
+    w.push_back({"FrmProcess", true, [](MeasurementModel& m, std::unique_ptr<DeviceLink>&) -> std::unique_ptr<QWidget> {
                      return std::make_unique<TFrmProcess>(nullptr, m.gbChinese);
                  }});
     for (int mode : {2, 3}) {
-        w.push_back({QString("FrmTest mode %1").arg(mode),
+        w.push_back({QString("FrmTest mode %1").arg(mode), true,
                      [link, mode](MeasurementModel& m, std::unique_ptr<DeviceLink>& l) -> std::unique_ptr<QWidget> {
                          m.TestSettings.iTestMode = static_cast<std::uint8_t>(mode);
                          return std::make_unique<TFrmTest>(m, link(m, l), nullptr);
                      }});
     }
-    w.push_back({"FrmSystem", [link](MeasurementModel& m, std::unique_ptr<DeviceLink>& l) -> std::unique_ptr<QWidget> {
+    w.push_back({"FrmSystem", true, [link](MeasurementModel& m, std::unique_ptr<DeviceLink>& l) -> std::unique_ptr<QWidget> {
                      return std::make_unique<TFrmSystem>(link(m, l));
                  }});
-    w.push_back({"FrmComm", [link](MeasurementModel& m, std::unique_ptr<DeviceLink>& l) -> std::unique_ptr<QWidget> {
+    w.push_back({"FrmComm", true, [link](MeasurementModel& m, std::unique_ptr<DeviceLink>& l) -> std::unique_ptr<QWidget> {
                      static bool usb = true;
                      return std::make_unique<TFrmComm>(link(m, l), usb, [](const LinkText&) {});
                  }});
-    w.push_back({"FrmGetRecordData",
+    w.push_back({"FrmGetRecordData", true,
                  [link](MeasurementModel& m, std::unique_ptr<DeviceLink>& l) -> std::unique_ptr<QWidget> {
                      return std::make_unique<TFrmGetRecordData>(link(m, l), 5);
                  }});
-    w.push_back({"FrmVoltageCheck",
+    w.push_back({"FrmVoltageCheck", true,
                  [link](MeasurementModel& m, std::unique_ptr<DeviceLink>& l) -> std::unique_ptr<QWidget> {
                      return std::make_unique<TFrmVoltageCheck>(link(m, l));
                  }});
-    w.push_back({"FrmAbout", [](MeasurementModel& m, std::unique_ptr<DeviceLink>&) -> std::unique_ptr<QWidget> {
+    w.push_back({"FrmAbout", true, [](MeasurementModel& m, std::unique_ptr<DeviceLink>&) -> std::unique_ptr<QWidget> {
                      return std::make_unique<TFrmAbout>(m.gbChinese);
                  }});
-    w.push_back({"FrmSetEntry", [](MeasurementModel& m, std::unique_ptr<DeviceLink>&) -> std::unique_ptr<QWidget> {
+    w.push_back({"FrmSetEntry", true, [](MeasurementModel& m, std::unique_ptr<DeviceLink>&) -> std::unique_ptr<QWidget> {
                      return std::make_unique<TFrmSetEntry>(3, m.gbChinese);
                  }});
-    w.push_back({"frmOtherSetting", [iniPath](MeasurementModel& m, std::unique_ptr<DeviceLink>&) -> std::unique_ptr<QWidget> {
+    w.push_back({"frmOtherSetting", true, [iniPath](MeasurementModel& m, std::unique_ptr<DeviceLink>&) -> std::unique_ptr<QWidget> {
                      return std::make_unique<TfrmOtherSetting>(iniPath, m.gbChinese);
                  }});
-    w.push_back({"LoginDlg", [](MeasurementModel& m, std::unique_ptr<DeviceLink>&) -> std::unique_ptr<QWidget> {
+    w.push_back({"LoginDlg", true, [](MeasurementModel& m, std::unique_ptr<DeviceLink>&) -> std::unique_ptr<QWidget> {
                      return std::make_unique<TLoginDlg>(m);
                  }});
     for (const char* password : {"7351", ""}) {
-        w.push_back({QString("PasswordForm mode %1").arg(*password ? 1 : 2),
+        w.push_back({QString("PasswordForm mode %1").arg(*password ? 1 : 2), true,
                      [password](MeasurementModel& m, std::unique_ptr<DeviceLink>&) -> std::unique_ptr<QWidget> {
                          m.strPassword = password;
                          return std::make_unique<TPasswordForm>(m);
                      }});
     }
+#ifdef HAVE_VUDPREVIEW
+    w.push_back({"FrmPreview", false, [](MeasurementModel&, std::unique_ptr<DeviceLink>&) -> std::unique_ptr<QWidget> {
+                     static QPrinter printer(QPrinter::HighResolution);
+                     printer.setOutputFormat(QPrinter::PdfFormat);
+                     return std::make_unique<TFrmPreview>(&printer, [](QPrinter* p) {
+                         QPainter painter(p);
+                         painter.drawText(100, 100, "report");
+                     });
+                 }});
+#endif
     return w;
 }

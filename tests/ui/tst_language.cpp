@@ -20,6 +20,10 @@
 #include "ULanguage.h"
 #include "WindowCatalogue.h"
 
+#ifdef HAVE_VUDREPORTLAYOUT
+#include "ReportLayout.h"
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -157,6 +161,8 @@ void TestLanguage::everyWindowHasItsKeys()
     QStringList missing;
     int checked = 0;
     for (const WindowMaker& maker : AllWindows(m_ini)) {
+        if (!maker.translated)
+            continue;
         withLangDir(m_noLang.path(), [&] {
             auto w = make(maker, true);
             for (const auto& [key, text] : textsOf(w.get()).all) {
@@ -169,6 +175,14 @@ void TestLanguage::everyWindowHasItsKeys()
             }
         });
     }
+#ifdef HAVE_VUDREPORTLAYOUT
+    // The printed report's fixed labels.
+    for (const report::FixedLabel& l : {report::kQRLP1, report::kQRLP2, report::kQRLP3, report::kQRLTip}) {
+        const std::string key = std::string(l.name) + ".Caption";
+        if (zh.text(key) != std::optional<std::string>(l.caption) || !en.text(key))
+            missing << QString("report: %1=%2").arg(QString::fromStdString(key), QString::fromUtf8(l.caption));
+    }
+#endif
     QVERIFY2(missing.isEmpty(), qPrintable("\n" + missing.join('\n')));
     QVERIFY(checked > 150);
 
@@ -203,6 +217,8 @@ void TestLanguage::englishWindowsShowNoChinese()
 {
     QStringList chinese;
     for (const WindowMaker& maker : AllWindows(m_ini)) {
+        if (!maker.translated)
+            continue;
         withLangDir(QString(), [&] {
             auto w = make(maker, false);
             const Texts t = textsOf(w.get());

@@ -6,7 +6,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 
-#include "IniFile.h"
+#include "LangFile.h"
 #include "MyChart.h"
 #include "TextCodec.h"
 #include "UDataCenter.h"
@@ -70,11 +70,8 @@ void drawLabel(QPainter& p, double left, double top, const QString& text)
 
 std::string ReportCaption(bool chinese, const std::string& name, const std::string& designed)
 {
-    IniFile lang;
-    if (!lang.load(programDir() + "Lang/" + (chinese ? "Chinese" : "English") + ".lang"))
-        return designed;
-    const std::optional<std::string> v = lang.value("Translations", name + ".Caption");
-    return v ? gbkToUtf8(*v) : designed;
+    const LangFile lang = LangFile::forLanguage(chinese);
+    return lang.text(name + ".Caption").value_or(designed);
 }
 
 TQrpMain::TQrpMain(report::ReportTexts texts, std::optional<ReportChart> chart)
