@@ -114,9 +114,16 @@ void TestReportPage::samplesInBothLanguages()
     const QJsonObject title = json["title"].toObject();
     for (const QString& key : title.keys())
         QVERIFY2(page.contains(squeeze(title[key].toString())), qPrintable("missing field " + key));
-    for (const char* label : {"型号规格", "实验单位", "制造单位", "实验人员", "出厂编号", "实验仪器", "出厂日期", "试验日期",
-                              "实验地点", "备注", "KMzaradadizu(V3.5)", "断口", "动杆", "线圈", "注：时间(ms),速度(m/s),距离(mm)。"})
-        QVERIFY2(page.contains(QString::fromUtf8(label)), label);
+    // The fixed labels in the report's language, from the language files beside the program.
+    const std::initializer_list<const char*> zhLabels = {
+        "型号规格", "实验单位", "制造单位", "实验人员", "出厂编号", "实验仪器", "出厂日期", "试验日期",
+        "实验地点", "备注", "KMzaradadizu(V3.5)", "断口", "动杆", "线圈", "注：时间(ms),速度(m/s),距离(mm)。"};
+    const std::initializer_list<const char*> enLabels = {
+        "Type", "Testing Company", "Manufacturer", "Operator", "Serial No.", "Instrument", "Made On", "Test Date",
+        "Test Location", "Remarks", "KMzaradadizu(V3.5)", "Contacts", "Motion", "Coil",
+        "Units: time (ms), speed (m/s), distance (mm)."};
+    for (const char* label : lang == "zh" ? zhLabels : enLabels)
+        QVERIFY2(page.contains(squeeze(QString::fromUtf8(label))), label);
     QVERIFY(page.contains(lang == "zh" ? QString::fromUtf8("行程") : QString("Travel")));
     QVERIFY(page.contains(lang == "zh" ? QString::fromUtf8("电流") : QString("Current")));
 
