@@ -12,6 +12,7 @@
 
 #include "DeviceLink.h"
 #include "GlobVar.h"
+#include "IniFile.h"
 #include "ModalHelper.h"
 #include "UDataCenter.h"
 #include "UDlgAbout.h"
