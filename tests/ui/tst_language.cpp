@@ -166,7 +166,8 @@ void TestLanguage::everyWindowHasItsKeys()
         withLangDir(m_noLang.path(), [&] {
             auto w = make(maker, true);
             for (const auto& [key, text] : textsOf(w.get()).all) {
-                if (!hasChinese(text))
+                // Labels the code fills in the current language (the limits verdict).
+                if (!hasChinese(text) || key == "lblVerdict.Caption")
                     continue;
                 ++checked;
                 const std::string k = key.toStdString();
