@@ -108,60 +108,22 @@ bool readWholeFile(const std::string& path, std::string& out)
     return true;
 }
 
-bool writeFileAtomically(const std::string& path, const void* data, std::size_t size)
-{
-    const auto slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string tmp = (slash == std::string::npos ? std::string() : dir) + "." + base + ".XXXXXX";
-    const int fd = mkstemp(tmp.data());
-    if (fd < 0) return false;
-
-    // Keep the permissions of a file we replace.
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
-    else fchmod(fd, 0666 & ~[] { mode_t m = umask(0); umask(m); return m; }());
-
-    const auto* p = static_cast<const char*>(data);
-    std::size_t left = size;
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (ok && fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
-}
-
 bool IniFile::load(const std::string& path)
 {
     m_lines.clear();
     std::string text;
     if (!readWholeFile(path, text)) return false;
+    loadText(std::move(text));
+    return true;
+}
+
+void IniFile::loadText(std::string text)
+{
     if (!isAscii(text) && isValidUtf8(text)) {
         if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
         text = utf8ToGbk(text);
     }
     parse(text);
-    return true;
 }
 
 void IniFile::parse(std::string_view text)

@@ -2,6 +2,8 @@
 // A Windows-style profile file: "[Section]" headers and "key=value" lines, CR LF line ends,
 // values held as GBK bytes. Lines it does not change are written back as they were.
 
+#include "AtomicFile.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +14,8 @@ public:
     // Reads the file; a missing or unreadable file gives an empty profile. A file that is
     // valid UTF-8 with non-ASCII text is taken as UTF-8 and held as GBK.
     bool load(const std::string& path);
+    // The text of a file as load takes it (UTF-8 or GBK).
+    void loadText(std::string text);
     void parse(std::string_view text);
 
     // Keys match without regard to case, as the profile functions do; matchCase asks for
@@ -43,6 +47,4 @@ private:
     std::optional<std::size_t> findKey(std::size_t sectionLine, std::string_view key, bool matchCase = false) const;
 };
 
-// Writes bytes to path through a temporary file in the same folder and a rename.
-bool writeFileAtomically(const std::string& path, const void* data, std::size_t size);
 bool readWholeFile(const std::string& path, std::string& out);

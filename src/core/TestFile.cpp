@@ -123,22 +123,23 @@ std::vector<ByteBuffer*> storedViews(RawCapture& raw, int mode)
     return {};
 }
 
-void deriveTitleFromHeader(MeasurementModel& m)
+TTestTitle titleFromHeader(const TRestParamDataType& r)
 {
-    const auto& r = m.TestSettings.Rest;
+    TTestTitle title;
     const String13* rest[8] = {&r.strRestXHGG, &r.strRestZZDW, &r.strRestCCBH, &r.strRestSYDD,
                                &r.strRestSYDW, &r.strRestSYRY, &r.strRestSYYQ, &r.strRestBZ};
-    auto texts = m.TestTitle.texts();
-    for (int i = 0; i < 8; ++i) texts[i]->assign(rest[i]->bytes());
-    m.TestTitle.iSetY = static_cast<std::uint16_t>(r.iRestSetY + 1900);
-    m.TestTitle.iSetM = r.iRestSetM;
-    m.TestTitle.iSetD = r.iRestSetD;
-    m.TestTitle.iTestY = r.iRestTestY;
-    m.TestTitle.iTestM = r.iRestTestM;
-    m.TestTitle.iTestD = r.iRestTestD;
-    m.TestTitle.iTestH = r.iRestTestH;
-    m.TestTitle.iTestN = r.iRestTestN;
-    m.TestTitle.iTestS = r.iRestTestS;
+    auto texts = title.texts();
+    for (std::size_t i = 0; i < 8; ++i) texts[i]->assign(rest[i]->bytes());
+    title.iSetY = static_cast<std::uint16_t>(r.iRestSetY + 1900);
+    title.iSetM = r.iRestSetM;
+    title.iSetD = r.iRestSetD;
+    title.iTestY = r.iRestTestY;
+    title.iTestM = r.iRestTestM;
+    title.iTestD = r.iRestTestD;
+    title.iTestH = r.iRestTestH;
+    title.iTestN = r.iRestTestN;
+    title.iTestS = r.iRestTestS;
+    return title;
 }
 
 // The most a valid file can hold: header, three arrays of the longest recording, title.
@@ -165,48 +166,64 @@ std::vector<std::uint8_t> EncodeTestFile(const MeasurementModel& m)
     return out;
 }
 
-ReadResult DecodeTestFile(MeasurementModel& m, const std::uint8_t* data, std::size_t size)
+ReadResult DecodeTestFile(const TDataTableType& base, const std::uint8_t* data, std::size_t size,
+                          TestFileContents& out)
 {
-    TDataTableType& s = m.TestSettings;
+    out.TestSettings = base;
+    out.Raw = RawCapture{};
+    TDataTableType& s = out.TestSettings;
     HeaderReader r{data, size};
-    const bool headerOk = walkHeader(r, s);
-    if (r.pos >= 185) m.Raw.iTestVoltage = r.testVoltage;
-    if (!headerOk) return ReadResult::Failed;
+    if (!walkHeader(r, s)) return ReadResult::Failed;
+    out.Raw.iTestVoltage = r.testVoltage;
     rebuildChannelFlags(s);
 
     if (size < kHeaderSize) return ReadResult::Failed;
-    m.Raw.gbLittleEndianSamples = data[kLittleEndianAt] != 0;
+    out.Raw.gbLittleEndianSamples = data[kLittleEndianAt] != 0;
     const std::uint8_t interval = data[kIntervalAt] > 1 ? 2 : 1;
-    m.Raw.iCaptureInterval = interval;
+    out.Raw.iCaptureInterval = interval;
     s.iTimeInterval = interval;
 
     std::size_t pos = kHeaderSize;
     const std::size_t n = captureByteCount(s);
-    auto captures = storedCaptures(m.Raw, s.iTestMode);
-    auto views = storedViews(m.Raw, s.iTestMode);
+    auto captures = storedCaptures(out.Raw, s.iTestMode);
+    auto views = storedViews(out.Raw, s.iTestMode);
     for (std::size_t a = 0; a < captures.size(); ++a) {
+        // A short file is known before anything is allocated for it.
+        if (size - pos < n) return ReadResult::Failed;
         ByteBuffer& view = *views[a];
         ByteBuffer& capture = *captures[a];
         try {
             view.assign(n + kBufferHead + kBufferTail, 0);
             capture.assign(n + kBufferHead + kBufferTail, 0);
         } catch (const std::bad_alloc&) {
-            ByteBuffer().swap(view);
-            ByteBuffer().swap(capture);
+            out.Raw = RawCapture{};
             return ReadResult::NoMemory;
         }
-        if (size - pos < n) return ReadResult::Failed;
         std::memcpy(view.data() + kBufferHead, data + pos, n);
         pos += n;
         capture = view;
     }
 
-    if (size - pos >= kTitleBlockSize) m.TestTitle = unpackTitle(data + pos);
-    else deriveTitleFromHeader(m);
+    out.TestTitle = size - pos >= kTitleBlockSize ? unpackTitle(data + pos) : titleFromHeader(s.Rest);
     return ReadResult::Ok;
 }
 
-ReadResult ReadTestFile(MeasurementModel& m, const std::string& path)
+void CommitTestFile(MeasurementModel& m, TestFileContents&& contents)
+{
+    m.TestSettings = contents.TestSettings;
+    m.TestTitle = contents.TestTitle;
+    m.Raw = std::move(contents.Raw);
+}
+
+ReadResult DecodeTestFile(MeasurementModel& m, const std::uint8_t* data, std::size_t size)
+{
+    TestFileContents contents;
+    const ReadResult r = DecodeTestFile(m.TestSettings, data, size, contents);
+    if (r == ReadResult::Ok) CommitTestFile(m, std::move(contents));
+    return r;
+}
+
+ReadResult LoadTestFile(const std::string& path, const TDataTableType& base, TestFileContents& out)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::Failed : ReadResult::IoError;
@@ -236,11 +253,31 @@ ReadResult ReadTestFile(MeasurementModel& m, const std::string& path)
     ::close(fd);
     if (result != ReadResult::Ok) return result;
     data.resize(got);
-    return DecodeTestFile(m, data.data(), data.size());
+    return DecodeTestFile(base, data.data(), data.size(), out);
 }
 
-bool WriteTestFile(const MeasurementModel& m, const std::string& path)
+ReadResult ReadTestFile(MeasurementModel& m, const std::string& path)
 {
-    const std::vector<std::uint8_t> bytes = EncodeTestFile(m);
-    return writeFileAtomically(path, bytes.data(), bytes.size());
+    TestFileContents contents;
+    const ReadResult r = LoadTestFile(path, m.TestSettings, contents);
+    if (r == ReadResult::Ok) CommitTestFile(m, std::move(contents));
+    return r;
+}
+
+bool WriteTestFile(const MeasurementModel& m, const std::string& path, int* error)
+{
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = EncodeTestFile(m);
+    } catch (const std::bad_alloc&) {
+        if (error) *error = ENOMEM;
+        return false;
+    }
+    return writeFileAtomically(path, bytes.data(), bytes.size(), error);
+}
+
+std::string SaveFailureText(const std::string& message, int error)
+{
+    if (error == 0) return message;
+    return message + "\n" + std::strerror(error);
 }

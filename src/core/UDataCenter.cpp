@@ -202,6 +202,16 @@ void LoadSettings(MeasurementModel& m, const std::string& iniPath)
 {
     IniFile ini;
     ini.load(iniPath);
+    LoadSettingsFrom(m, ini);
+}
+
+void SaveSettingsTo(IniFile& ini, const MeasurementModel& m)
+{
+    for (const SettingKey& key : settingKeys()) key.save(ini, m);
+}
+
+void LoadSettingsFrom(MeasurementModel& m, const IniFile& ini)
+{
     for (const SettingKey& key : settingKeys()) key.load(ini, m);
     m.save = ini.readInteger(kScreen, "save", 0);
     m.left = ini.readInteger(kScreen, "left", 0);
@@ -214,7 +224,7 @@ bool SaveSettings(const MeasurementModel& m, const std::string& iniPath)
 {
     IniFile ini;
     ini.load(iniPath);
-    for (const SettingKey& key : settingKeys()) key.save(ini, m);
+    SaveSettingsTo(ini, m);
     return ini.save(iniPath);
 }
 

@@ -17,8 +17,13 @@ std::string executableDir();
 std::string settingsPath();     // programDir() + "Vud.ini"
 std::string recentFilesPath();  // programDir() + "OldFile.dat"
 
+class IniFile;
+
 // Vud.ini. A missing or unreadable file gives the defaults and reports nothing.
 void LoadSettings(MeasurementModel& m, const std::string& iniPath);
+// The same from (to) a profile in memory.
+void LoadSettingsFrom(MeasurementModel& m, const IniFile& ini);
+void SaveSettingsTo(IniFile& ini, const MeasurementModel& m);
 // Writes every "Common" key in load order (never iTestResAdd); leaves "Screen" as it is.
 // Returns false when the file could not be written.
 bool SaveSettings(const MeasurementModel& m, const std::string& iniPath);
@@ -63,14 +68,33 @@ enum class ReadResult {
     NoMemory,  // buffers could not be allocated: "系统可用内存不够！"
     IoError,   // other read error: "读数据文件出错！"
 };
+// A test file's contents, decoded apart from the model so that a failed read changes nothing.
+struct TestFileContents {
+    TDataTableType TestSettings;  // the model's settings with the file's fields over them
+    TTestTitle TestTitle;
+    RawCapture Raw;  // the stored buffers; every other buffer empty
+};
+// Reads a file on top of `base`, the settings in memory (a file holds only some fields).
+ReadResult LoadTestFile(const std::string& path, const TDataTableType& base, TestFileContents& out);
+// Parses a whole file image (the reading rules of LoadTestFile); `out` is meaningful only on Ok.
+ReadResult DecodeTestFile(const TDataTableType& base, const std::uint8_t* data, std::size_t size,
+                          TestFileContents& out);
+// Puts decoded contents into the model: settings, title and the whole capture.
+void CommitTestFile(MeasurementModel& m, TestFileContents&& contents);
+// All or nothing: on any failure the model is exactly as it was.
 ReadResult ReadTestFile(MeasurementModel& m, const std::string& path);
-// Writes to a temporary file beside the target and renames it over the target only when
-// complete: a failed save leaves an existing file untouched and returns false.
-bool WriteTestFile(const MeasurementModel& m, const std::string& path);
+ReadResult DecodeTestFile(MeasurementModel& m, const std::uint8_t* data, std::size_t size);
+
+// Writes a temporary file in the target's folder and renames it over the target only when
+// complete: a failed save leaves an existing file untouched and returns false with the
+// system's error number in `error` (when given). A symbolic link is written through to
+// the file it points at.
+bool WriteTestFile(const MeasurementModel& m, const std::string& path, int* error = nullptr);
 // The file's bytes as WriteTestFile writes them.
 std::vector<std::uint8_t> EncodeTestFile(const MeasurementModel& m);
-// Parses a whole file image into the model (the reading rules of ReadTestFile).
-ReadResult DecodeTestFile(MeasurementModel& m, const std::uint8_t* data, std::size_t size);
+// The message of a failed save: `message`, then the system's reason for `error` on a line of
+// its own (just `message` when error is 0).
+std::string SaveFailureText(const std::string& message, int error);
 
 inline constexpr const char* kOpenFailedZh = "打开数据文件失败！";
 inline constexpr const char* kOpenFailedEn = "Failed to open test file!";

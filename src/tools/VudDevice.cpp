@@ -110,8 +110,9 @@ int save(const MeasurementModel& m, const std::string& path)
         std::fprintf(stderr, "%s\n", pick(m, "仪器记录中没有测试数据！", "The record holds no test data!"));
         return 1;
     }
-    if (!WriteTestFile(m, path)) {
-        std::fprintf(stderr, "%s\n", pick(m, kSaveFailedZh, kSaveFailedEn));
+    int error = 0;
+    if (!WriteTestFile(m, path, &error)) {
+        std::fprintf(stderr, "%s\n", SaveFailureText(pick(m, kSaveFailedZh, kSaveFailedEn), error).c_str());
         return 1;
     }
     std::printf("%s\n", path.c_str());

@@ -1,5 +1,6 @@
 // `vud info` and `vud resave`: what a test file holds, and a read-write round trip.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -132,8 +133,9 @@ int runResave(const std::vector<std::string>& args)
     }
     MeasurementModel m;
     if (!loadFile(m, args[0])) return 1;
-    if (!WriteTestFile(m, args[1])) {
-        std::fprintf(stderr, "vud: cannot write test file '%s'\n", args[1].c_str());
+    int error = 0;
+    if (!WriteTestFile(m, args[1], &error)) {
+        std::fprintf(stderr, "vud: cannot write test file '%s': %s\n", args[1].c_str(), std::strerror(error));
         return 1;
     }
     return 0;

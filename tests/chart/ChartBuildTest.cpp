@@ -269,6 +269,11 @@ TEST(MarkerSeries, CrossStrokesMapLikeTheTravelTrace)
     EXPECT_NEAR(s.points()[0].y, kTravelBottom + 90 * 0.02, 1e-9);
     EXPECT_NEAR(s.points()[1].y, kTravelBottom + 110 * 0.02, 1e-9);
     ASSERT_TRUE(s.pointColor.has_value());
+    // The travel button redraws the crosses through markerSeriesWith: still maroon.
+    for (const ChartSeries& drawn : {s, markerSeriesWith(MarkerStroke{80, 120, 90, 110}, 4.0, 0.02)}) {
+        ASSERT_TRUE(drawn.pointColor.has_value());
+        EXPECT_EQ(*drawn.pointColor, (std::array<std::uint8_t, 3>{128, 0, 0}));
+    }
 }
 
 }  // namespace

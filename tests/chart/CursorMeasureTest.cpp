@@ -131,7 +131,7 @@ TEST(CursorMeasure, UnreadableTimeClearsItsTravelAndTheDifferences)
     EXPECT_NEAR(*m.line(2), 300, 1e-9);  // the line stays where it was
 }
 
-TEST(CursorMeasure, DragReleaseEmptiesTheCursorFieldsOnly)
+TEST(CursorMeasure, DragReleaseEmptiesTheCursorFieldsAndLines)
 {
     CursorMeasure m = loaded();
     m.place(100);
@@ -146,6 +146,14 @@ TEST(CursorMeasure, DragReleaseEmptiesTheCursorFieldsOnly)
     EXPECT_EQ(f.EdtT, "42.0");
     EXPECT_FALSE(m.pressed());
     EXPECT_FALSE(m.dragged());
+    // A zoom leaves no line drawn without its reading, and the next placement is cursor 1.
+    EXPECT_FALSE(m.line(1).has_value());
+    EXPECT_FALSE(m.line(2).has_value());
+    EXPECT_EQ(m.nextCursor(), 0);
+    m.place(200);
+    EXPECT_EQ(m.fields().EdtT1, "20.0");
+    ASSERT_TRUE(m.line(1).has_value());
+    EXPECT_NEAR(*m.line(1), 200, 1e-9);
     // A press and release without movement is no drag.
     m.escape();
     m.place(100);

@@ -251,3 +251,28 @@ TEST(TestFile, FailedSaveKeepsTheOldTest)
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) ++files;
     EXPECT_EQ(files, 1u);
 }
+
+TEST(TestFile, FailedReadLeavesTheModelAsItWas)
+{
+    // The test in memory, and a different one cut short at every kind of place.
+    MeasurementModel m = makeTest(2, 1, 1);
+    m.TestSettings.iSpeedDisplay = 1;  // a field no file holds
+    const auto before = EncodeTestFile(m);
+    const auto settingsBefore = m.TestSettings;
+    MeasurementModel other = makeTest(3, 2, 1);
+    other.TestSettings.iOperateMode = 1;
+    const auto bytes = EncodeTestFile(other);
+    for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{70}, std::size_t{186}, std::size_t{3999},
+                             std::size_t{4000}, std::size_t{4000 + 4000 + 1}, std::size_t{4000 + 3 * 4000 - 1}}) {
+        std::vector<std::uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+        ASSERT_EQ(DecodeTestFile(m, prefix.data(), prefix.size()), ReadResult::Failed) << size;
+        EXPECT_EQ(EncodeTestFile(m), before) << size;
+        EXPECT_EQ(m.TestSettings.iOperateMode, settingsBefore.iOperateMode) << size;
+        EXPECT_EQ(m.TestSettings.iTimeDisplay, settingsBefore.iTimeDisplay) << size;
+        EXPECT_EQ(m.Raw.iTestVoltage, 220) << size;
+    }
+    // A whole file replaces everything it holds; the fields it does not hold stay.
+    ASSERT_EQ(DecodeTestFile(m, bytes.data(), bytes.size()), ReadResult::Ok);
+    EXPECT_EQ(EncodeTestFile(m), bytes);
+    EXPECT_EQ(m.TestSettings.iSpeedDisplay, 1);
+}

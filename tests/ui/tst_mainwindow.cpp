@@ -46,8 +46,10 @@ private slots:
     void init();
     void startState();
     void openShowsTestAndTables();
-    void openFailureLeavesNoData_data();
-    void openFailureLeavesNoData();
+    void openFailureKeepsTheTestInMemory_data();
+    void openFailureKeepsTheTestInMemory();
+    void noResultsWithoutATest();
+    void failedSaveSaysWhy();
     void recentFilesMenu();
     void guardRefusesDuringRefresh();
     void askToSaveNoDiscards();
@@ -168,36 +170,107 @@ void TestMainWindow::openShowsTestAndTables()
     QCOMPARE(w->RecentFiles().size(), std::size_t(1));
 }
 
-void TestMainWindow::openFailureLeavesNoData_data()
+void TestMainWindow::openFailureKeepsTheTestInMemory_data()
 {
     QTest::addColumn<int>("keepBytes");
     QTest::newRow("missing") << -1;
-    QTest::newRow("truncated") << 3000;
+    QTest::newRow("header only") << 3000;
+    QTest::newRow("inside the arrays") << 5000;
 }
 
-void TestMainWindow::openFailureLeavesNoData()
+void TestMainWindow::openFailureKeepsTheTestInMemory()
 {
     QFETCH(int, keepBytes);
     const std::string good = writeTestFile("good.vud");
     const std::string bad = (m_home / "bad.vud").string();
     fs::remove(bad);
     if (keepBytes >= 0) {
-        fs::copy_file(good, bad);
+        // Another test's header, cut short: its settings must not reach the model.
+        SyntheticShape other;
+        other.iOperateMode = 1;
+        fs::copy_file(writeTestFile("other.vud", other), bad);
         fs::resize_file(bad, static_cast<std::uintmax_t>(keepBytes));
     }
     MeasurementModel m;
     auto w = makeWindow(m);
     w->show();
     QVERIFY(w->OpenTestFile(good, true));
+    const MeasurementModel before = m;
+    const QString closeTime = w->SGData->Cell(1, 1);
     ModalHelper modal;
     modal.thenButton(QMessageBox::Ok);
     QVERIFY(!w->OpenTestFile(bad, true));
     QCOMPARE(modal.messages.value(0), QString("打开数据文件失败！"));
-    // The earlier test is gone from memory; a partial one is never offered for saving.
-    QVERIFY(!m.gbHaveData);
-    QVERIFY(!w->ActSaveAs->isEnabled() && !w->ActSave->isEnabled());
-    QCOMPARE(w->windowTitle(), QString("zedididuze(3.9) - 新建试验"));
+    // All or nothing: the test, its settings, its name and what shows of it stay.
+    QVERIFY(m.gbHaveData && m.gbSaved);
+    QCOMPARE(m.TestSettings.iOperateMode, before.TestSettings.iOperateMode);
+    QVERIFY(EncodeTestFile(m) == EncodeTestFile(before));  // header settings, samples, title
+    QCOMPARE(m.Raw.ViewCurrent, before.Raw.ViewCurrent);
+    QCOMPARE(m.Raw.CaptureContacts, before.Raw.CaptureContacts);
+    QCOMPARE(m.strTestName, before.strTestName);
+    QCOMPARE(w->windowTitle(), QString("zedididuze(3.9) - good.vud"));
+    QCOMPARE(w->SGData->Cell(1, 1), closeTime);
+    QVERIFY(w->ActSaveAs->isEnabled());
     QCOMPARE(w->RecentFiles().size(), std::size_t(1));
+}
+
+void TestMainWindow::noResultsWithoutATest()
+{
+    const std::string path = writeTestFile("close.vud");
+    MeasurementModel m;
+    auto w = makeWindow(m);
+    w->show();
+    auto dataCellsEmpty = [&] {
+        for (TResultGrid* g : {w->SGData, w->sgData1})
+            for (int row = 1; row <= 12; ++row)
+                for (int col = 1; col < g->columnCount(); ++col)
+                    if (!g->IsFixedCell(row, col) && !(g == w->SGData && col == 4) && !g->Cell(row, col).isEmpty())
+                        return false;
+        return true;
+    };
+    QVERIFY(dataCellsEmpty());  // at start
+    QVERIFY(w->OpenTestFile(path, true));
+    QVERIFY(!dataCellsEmpty());
+    // A new test: labels stay, no value that was not measured.
+    w->ActNew->trigger();
+    QVERIFY(!m.gbHaveData);
+    QVERIFY(dataCellsEmpty());
+    QCOMPARE(w->SGData->Cell(9, 4), QString("过冲行程"));
+    // The state a cancelled console or a failed record read leaves: results refreshed
+    // without a test.
+    QVERIFY(w->OpenTestFile(path, true));
+    m.gbHaveData = false;
+    w->ClearAnalysis();
+    w->RefreshResults();
+    QVERIFY(dataCellsEmpty());
+    QCOMPARE(w->SGData->Cell(1, 0), QString("A1"));
+}
+
+void TestMainWindow::failedSaveSaysWhy()
+{
+    MeasurementModel m;
+    auto w = makeWindow(m);
+    w->show();
+    LoadSettings(m, (m_home / "none.ini").string());
+    FillSyntheticTest(m);
+    m.gbHaveData = true;
+    m.gbSaved = false;
+    w->EnableFileActions();
+    QVERIFY(fs::create_directories(m_home / "Test Record"));
+    // Saving onto a folder's name fails in the rename, after the data were written.
+    QVERIFY(fs::create_directories(m_home / "Test Record" / "taken.vud" / "inside"));
+    ModalHelper modal;
+    modal.then([&](QWidget* d) {
+        auto* dlg = qobject_cast<QFileDialog*>(d);
+        dlg->selectFile(QString::fromStdString((m_home / "Test Record" / "taken.vud").string()));
+        static_cast<QDialog*>(dlg)->done(QDialog::Accepted);
+    });
+    modal.thenButton(QMessageBox::Ok);
+    w->ActSave->trigger();
+    QCOMPARE(modal.messages.value(0), QString("保存数据文件失败！\nIs a directory"));
+    QVERIFY(!m.gbSaved);
+    // Nothing is left beside it.
+    QCOMPARE(std::distance(fs::directory_iterator(m_home / "Test Record"), fs::directory_iterator{}), 1);
 }
 
 void TestMainWindow::recentFilesMenu()

@@ -18,6 +18,7 @@
 #include "BreakerModel.h"
 #include "DeviceLink.h"
 #include "ModalHelper.h"
+#include "SyntheticTest.h"
 #include "SimHarness.h"
 #include "UDlgComm.h"
 #include "UDlgGetRecord.h"
@@ -154,6 +155,7 @@ private slots:
 
     void uploadStoredRecord_data() { transportRows(); }
     void uploadStoredRecord();
+    void historyKeepsAnUnsavedTestUntilARecordArrives();
     void deleteRecords_data();
     void deleteRecords();
     void recordFieldRules();
@@ -257,6 +259,43 @@ void UtilitiesTest::uploadStoredRecord()
     QVERIFY(std::equal(expected.begin(), expected.end(), got.begin() + 6));
     QCOMPARE(b.sim.instrument().recordCount(), 3);
     QCOMPARE(b.window->tmrRefresh->isActive(), b.model.gbAutoRefresh);
+}
+
+void UtilitiesTest::historyKeepsAnUnsavedTestUntilARecordArrives()
+{
+    Bench b(true);
+    FillSyntheticTest(b.model);
+    b.model.gbHaveData = true;  // a test just run, not saved
+    b.model.gbSaved = false;
+    b.window->RefreshTitle();
+    b.window->EnableFileActions();
+    const ByteBuffer before = b.model.Raw.CaptureCurrent;
+
+    // The save question comes first; No, then Cancel in the record dialog: the test stays.
+    ModalHelper h;
+    h.thenButton(QMessageBox::No);
+    answer<TFrmGetRecordData>(h, [](TFrmGetRecordData* d) { d->BtnCancel->click(); });
+    b.window->ActUpTestRecord->trigger();
+    QCOMPARE(h.dialogKinds, (QStringList{"QMessageBox", "TFrmGetRecordData"}));
+    QCOMPARE(h.messages, QStringList{"要保存当前的测试数据吗？"});
+    QVERIFY(b.model.gbHaveData && !b.model.gbSaved);
+    QCOMPARE(b.model.Raw.CaptureCurrent, before);
+    QVERIFY(b.window->windowTitle().endsWith("未保存数据"));
+    QVERIFY(b.window->ActSave->isEnabled());
+
+    // A chosen record replaces it.
+    h.thenButton(QMessageBox::No);
+    answer<TFrmGetRecordData>(h, [](TFrmGetRecordData* d) {
+        d->EdtRecord->setText("1");
+        d->BtnHistoryRead->click();
+    });
+    b.window->ActUpTestRecord->trigger();
+    QCOMPARE(h.messages.size(), 2);
+    auto rec = b.sim.instrument().recording(1);
+    QVERIFY(rec);
+    const auto expected = sampleBytes(rec->current, true);
+    QVERIFY(b.model.Raw.CaptureCurrent.size() >= expected.size() + 6);
+    QVERIFY(std::equal(expected.begin(), expected.end(), b.model.Raw.CaptureCurrent.begin() + 6));
 }
 
 void UtilitiesTest::deleteRecords_data()

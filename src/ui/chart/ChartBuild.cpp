@@ -196,16 +196,16 @@ ChartSeries fullCurrentSeries(const ChartCapture& c, const AnalysisResults& r)
 
 ChartSeries markerSeriesWith(const MarkerStroke& m, double offset, double scale)
 {
-    return ChartSeries::makeLine({ChartPoint{static_cast<double>(m.x0), offset + scale * m.count0},
-                                  ChartPoint{static_cast<double>(m.x1), offset + scale * m.count1}});
+    ChartSeries s = ChartSeries::makeLine({ChartPoint{static_cast<double>(m.x0), offset + scale * m.count0},
+                                           ChartPoint{static_cast<double>(m.x1), offset + scale * m.count1}});
+    s.pointColor = {{128, 0, 0}};  // maroon, however the markers are drawn
+    return s;
 }
 
 ChartSeries fullMarkerSeries(const AnalysisResults& r, const MarkerStroke& m)
 {
     const Mapping map = bandMapping(kTravelBottom, kTravelTop, r.TravelMin, r.TravelMax, r.TravelInverted);
-    ChartSeries s = markerSeriesWith(m, map.offset, map.scale);
-    s.pointColor = {{128, 0, 0}};  // maroon
-    return s;
+    return markerSeriesWith(m, map.offset, map.scale);
 }
 
 ChartSeries buttonContactSeries(const ChartCapture& c, int channel, bool solo, bool bar, int iTimeInterval)

@@ -194,6 +194,9 @@ void CursorMeasure::buttonReleased()
         for (std::string* f : {&m_fields.EdtT1, &m_fields.EdtS1, &m_fields.EdtT2, &m_fields.EdtS2, &m_fields.Edtxt,
                                &m_fields.EdtxS, &m_fields.EdtAveV})
             f->clear();
+        // The lines go with their fields, or the chart shows cursors the panel no longer
+        // measures; the next Enter or click places cursor 1 again.
+        resetQueue();
     }
     m_pressed = false;
     m_dragged = false;

@@ -57,7 +57,8 @@ public:
     void editEntered() { m_placedByKey = false; }
     // Esc and the right button: queue emptied, number 0, both lines cleared; texts kept.
     void escape();
-    // Left button: press remembered; a release after a drag empties the cursor fields.
+    // Left button: press remembered; a release after a drag (a zoom) empties the cursor
+    // fields and clears both lines, as Esc does.
     void leftPressed();
     void markDragged() { if (m_pressed) m_dragged = true; }
     void buttonReleased();

@@ -58,6 +58,7 @@ WaveformPanel::WaveformPanel(MeasurementModel& model, QWidget* parent) : QWidget
     connect(m_chart, &MyChart::buttonReleased, this, [this](Qt::MouseButton) {
         m_measure.buttonReleased();
         m_panel3->showFields();
+        syncCursorLines();
     });
     connect(m_chart, &MyChart::clicked, this, [this](double x, double) {
         if (!dataLoaded())

@@ -205,6 +205,8 @@ private:
     void LanguageClick(bool chinese);
     // Instrument utilities (UMainUtilities.cpp).
     void ReadInstrumentRecords();
+    // The new-test state: flags, name, title, file actions, analysis and empty result cells.
+    void DiscardTest();
     void ActCommExecute();
     void ActLedExecute();
     void ActVoltageCheckExecute();

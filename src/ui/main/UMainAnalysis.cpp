@@ -42,7 +42,9 @@ void TFrmMain::ResetWorkerBlock()
 void TFrmMain::RefreshResults()
 {
     m_analysis->LayoutTables();
-    m_analysis->FillResults();
+    // Without a test the cells stay empty: a 0.00 there would read as a measurement.
+    if (m_model.gbHaveData)
+        m_analysis->FillResults();
 }
 
 void TFrmMain::ShowTitle() { m_analysis->ShowTitle(); }
@@ -50,7 +52,9 @@ void TFrmMain::ShowTitle() { m_analysis->ShowTitle(); }
 void TFrmMain::FullAnalysis()
 {
     RefreshResults();
-    RunAnalysis();
+    // No samples: nothing to draw, and the chart build's cells would be made up too.
+    if (m_model.gbHaveData)
+        RunAnalysis();
     ShowTitle();
 }
 

@@ -83,16 +83,24 @@ void TFrmMain::ActExitExecute()
 void TFrmMain::ActUpTestRecordExecute()
 {
     Guarded([this] {
-        MeasurementModel& m = m_model;
-        m.gbSaved = false;
-        m.gbHaveData = false;
-        m.strTestName = pick(m, kNewTestZh, kNewTestEn);
-        EnableFileActions();
-        RefreshTitle();
-        ClearAnalysis();
-        RefreshResults();
+        // An operator who asked to save and got no file keeps the test in memory; so does
+        // one who cancels the record dialog.
+        if (!AskToSave())
+            return;
         ReadInstrumentRecords();
     });
+}
+
+void TFrmMain::DiscardTest()
+{
+    MeasurementModel& m = m_model;
+    m.gbSaved = false;
+    m.gbHaveData = false;
+    m.strTestName = pick(m, kNewTestZh, kNewTestEn);
+    EnableFileActions();
+    RefreshTitle();
+    ClearAnalysis();
+    RefreshResults();
 }
 
 void TFrmMain::ActSystemEntryExecute()

@@ -93,24 +93,21 @@ bool TFrmMain::OpenTestFile(const std::string& path, bool addToRecent)
 bool TFrmMain::readAndShow(const std::string& path, const char* failZh, const char* failEn)
 {
     MeasurementModel& m = m_model;
-    ClearAnalysis();
-    m_analysis->LayoutTables();
-    const ReadResult result = ReadTestFile(m, path);
+    // Read apart from the model: a failed open leaves the test in memory as it was.
+    TestFileContents contents;
+    const ReadResult result = LoadTestFile(path, m.TestSettings, contents);
     if (result == ReadResult::NoMemory)
         ShowMessage(QMessageBox::Critical, kNoMemoryZh, kNoMemoryEn);
     else if (result == ReadResult::IoError)
         ShowMessage(QMessageBox::Information, kReadErrorZh, kReadErrorEn);
     if (result != ReadResult::Ok) {
         ShowMessage(QMessageBox::Information, failZh, failEn);
-        // What the reader left is a partial test: never offer it for saving as if whole.
-        m.Raw.clearAll();
-        m.gbHaveData = false;
-        m.gbSaved = false;
-        m.strTestName = pick(m, kNewTestZh, kNewTestEn);
-        m_limits->SetTestPath("");
         afterFileCommand();
         return false;
     }
+    ClearAnalysis();
+    m_analysis->LayoutTables();
+    CommitTestFile(m, std::move(contents));
     m.TailMargin = computeTailMargin(m.TestSettings.iM3TestTime);
     m.gbSaved = true;
     m.gbHaveData = m.Raw.ViewCurrent.size() >= 7;
@@ -138,11 +135,12 @@ bool TFrmMain::SaveTest(bool saveAs)
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return false;
     const std::string path = dlg.selectedFiles().constFirst().toStdString();
-    if (!WriteTestFile(m, path)) {
-        if (saveAs)
-            ShowMessage(QMessageBox::Information, "另存为数据文件失败！", "Failed to saveas test file!");
-        else
-            ShowMessage(QMessageBox::Information, kSaveFailedZh, kSaveFailedEn);
+    int error = 0;
+    if (!WriteTestFile(m, path, &error)) {
+        // The operator needs the reason to act on it: a full disk, a read-only stick.
+        const char* zh = saveAs ? "另存为数据文件失败！" : kSaveFailedZh;
+        const char* en = saveAs ? "Failed to saveas test file!" : kSaveFailedEn;
+        ShowMessage(QMessageBox::Information, SaveFailureText(zh, error).c_str(), SaveFailureText(en, error).c_str());
         return false;
     }
     m.gbSaved = true;

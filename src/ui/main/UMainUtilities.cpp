@@ -27,8 +27,8 @@ void RunWithProgress(TFrmMain& w, DeviceLink& link, const LinkText& tip, Command
 
 }  // namespace
 
-// After the new-test reset of ActUpTestRecord: the record count, the record dialog and the
-// upload of the chosen record.
+// The record count, the record dialog and the upload of the chosen record; the test in
+// memory gives way only once a record is chosen.
 void TFrmMain::ReadInstrumentRecords()
 {
     if (!m_link) return;
@@ -45,7 +45,10 @@ void TFrmMain::ReadInstrumentRecords()
         return;
     }
     TFrmGetRecordData records(*m_link, count, this);
-    if (records.exec() == QDialog::Accepted) UploadRecord(records.Record());
+    if (records.exec() != QDialog::Accepted) return;
+    const int record = records.Record();
+    DiscardTest();
+    UploadRecord(record);
 }
 
 void TFrmMain::ActCommExecute()
