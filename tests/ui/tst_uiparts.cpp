@@ -29,6 +29,7 @@ private slots:
     void workerRunsPassOffThreadAndBuildOnInterface();
     void workerFailureSkipsChartBuild();
     void workerStopsWhileBuildPending();
+    void workerCarriesTheOutcomeInTheQueuedCall();
     void workerRunsAheadOnItsThread();
     void gridLayoutAndEditing_data();
     void gridLayoutAndEditing();
@@ -101,7 +102,7 @@ void TestUiParts::workerRunsPassOffThreadAndBuildOnInterface()
     worker.Start();
     QCOMPARE(worker.priority(), QThread::LowestPriority);
     for (int round = 1; round <= 2; ++round) {
-        worker.SeriesRequest = true;
+        worker.RequestPass();
         QElapsedTimer clock;
         clock.start();
         while (worker.SeriesRequest && clock.elapsed() < 5000)
@@ -121,13 +122,13 @@ void TestUiParts::workerFailureSkipsChartBuild()
     int builds = 0;
     TThreadSeries worker([] { return false; }, [&] { ++builds; });
     worker.Start();
-    worker.SeriesRequest = true;
+    worker.RequestPass();
     QTRY_VERIFY_WITH_TIMEOUT(!worker.SeriesRequest, 5000);
     QCOMPARE(builds, 0);
     // An exception in the pass (out of memory) is a failure too, never a dead worker.
     TThreadSeries throwing([]() -> bool { throw std::bad_alloc(); }, [&] { ++builds; });
     throwing.Start();
-    throwing.SeriesRequest = true;
+    throwing.RequestPass();
     QTRY_VERIFY_WITH_TIMEOUT(!throwing.SeriesRequest, 5000);
     QCOMPARE(builds, 0);
 }
@@ -136,11 +137,45 @@ void TestUiParts::workerStopsWhileBuildPending()
 {
     // The interface thread never returns to the event loop here, so the chart build cannot
     // run; stopping must still end the worker instead of deadlocking.
-    TThreadSeries worker([] { return true; }, [] {});
+    std::atomic<bool> passRan{false};
+    TThreadSeries worker(
+        [&] {
+            passRan = true;
+            return true;
+        },
+        [] {});
     worker.Start();
-    worker.SeriesRequest = true;
-    QThread::msleep(60);
+    worker.RequestPass();
+    QElapsedTimer clock;
+    clock.start();
+    while (!passRan && clock.elapsed() < 5000)
+        QThread::yieldCurrentThread();
+    QVERIFY(passRan);
     QVERIFY(worker.Stop(2000));
+}
+
+void TestUiParts::workerCarriesTheOutcomeInTheQueuedCall()
+{
+    // Each pass hands its own value to the interface thread; nothing else is shared.
+    std::atomic<int> passes{0};
+    std::vector<std::pair<int, Qt::HANDLE>> applied;
+    TThreadSeries worker([&]() -> std::function<void()> {
+        const int value = ++passes * 10;
+        if (value == 20)
+            return {};  // nothing to apply
+        return [&applied, value] { applied.emplace_back(value, QThread::currentThreadId()); };
+    });
+    worker.Start();
+    for (int round = 1; round <= 3; ++round) {
+        worker.RequestPass();
+        QTRY_VERIFY_WITH_TIMEOUT(!worker.SeriesRequest, 5000);
+    }
+    QCOMPARE(applied.size(), std::size_t(2));
+    QCOMPARE(applied[0].first, 10);
+    QCOMPARE(applied[1].first, 30);
+    for (const auto& a : applied)
+        QCOMPARE(a.second, QThread::currentThreadId());
+    QVERIFY(worker.Stop());
 }
 
 void TestUiParts::workerRunsAheadOnItsThread()
@@ -166,7 +201,10 @@ void TestUiParts::workerRunsAheadOnItsThread()
     worker.RequestPass();
     QTRY_VERIFY_WITH_TIMEOUT(!worker.SeriesRequest, 5000);
     QCOMPARE(builds, 1);
-    QThread::msleep(3 * TThreadSeries::kPollMs);
+    // A second pass is a point where any stray run-ahead would have happened.
+    worker.RequestPass();
+    QTRY_VERIFY_WITH_TIMEOUT(!worker.SeriesRequest, 5000);
+    QCOMPARE(builds, 2);
     QCOMPARE(aheads.load(), 2);
     QVERIFY(worker.Stop());
 }

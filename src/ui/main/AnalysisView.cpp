@@ -77,6 +77,12 @@ struct AnalysisView::PassJob {
     }
 };
 
+// What one pass hands to the interface thread, by value inside the queued call.
+struct AnalysisView::PassResult {
+    WorkerOutcome outcome;
+    std::shared_ptr<const ChartCapture> capture;  // null: the chart build makes it
+};
+
 AnalysisView::AnalysisView(MeasurementModel& model, const AnalysisWidgets& widgets) : m_model(model), m_w(widgets) {}
 
 AnalysisView::~AnalysisView() = default;
@@ -89,8 +95,7 @@ void AnalysisView::Clear()
         std::lock_guard lock(m_jobMutex);
         m_job.reset();  // a pass running ahead finishes on its own snapshot, unused
     }
-    m_outcomePending = false;
-    m_pendingCapture.reset();
+    m_passPending = false;
     m_capture.reset();
     if (m_chart.clear)
         m_chart.clear();
@@ -158,8 +163,7 @@ void AnalysisView::PrepareWorkerPass()
 {
     if (!m_snapshot)
         m_snapshot = TakeSnapshot(m_model);
-    m_outcomePending = false;
-    m_pendingCapture.reset();
+    m_passPending = true;
     queuePass();
 }
 
@@ -169,11 +173,10 @@ void AnalysisView::RunAhead()
         job->run();
 }
 
-bool AnalysisView::WorkerPass()
+std::function<void()> AnalysisView::WorkerPass()
 {
     // Any failure is a failed pass: the interface then empties FilteredCurrent and the chart.
-    m_outcome = WorkerOutcome{};
-    m_pendingCapture.reset();
+    auto result = std::make_shared<PassResult>();
     try {
         if (const std::shared_ptr<PassJob> job = queuedPass()) {
             job->run();
@@ -182,22 +185,32 @@ bool AnalysisView::WorkerPass()
                 if (m_job == job)
                     m_job.reset();  // collected: a later request queues afresh
             }
-            m_outcome = std::move(job->outcome);
-            m_pendingCapture = std::move(job->capture);
+            // The job is the worker's alone from here on.
+            result->outcome = std::move(job->outcome);
+            result->capture = std::move(job->capture);
         }
     } catch (const std::exception&) {
-        m_outcome = WorkerOutcome{};
-        m_pendingCapture.reset();
+        *result = PassResult{};
     }
-    m_outcomePending = true;
-    return m_outcome.ok;
+    return [this, result] { applyPass(*result); };
 }
 
-void AnalysisView::ChartBuild()
+void AnalysisView::applyPass(PassResult& result)
 {
-    ApplyWorkerPass(m_model, m_state.results, std::move(m_outcome));
-    m_outcomePending = false;
-    m_capture = std::move(m_pendingCapture);
+    // An outcome the window no longer waits for (cleared meanwhile) is dropped.
+    if (!m_passPending)
+        return;
+    m_passPending = false;
+    if (result.outcome.ok)
+        chartBuild(result);
+    else
+        applyFailedPass();
+}
+
+void AnalysisView::chartBuild(PassResult& result)
+{
+    ApplyWorkerPass(m_model, m_state.results, std::move(result.outcome));
+    m_capture = std::move(result.capture);
     if (!m_capture)
         m_capture = makeChartCapture(m_model, m_snapshot);
     const ChartView view = m_chart.view ? m_chart.view() : ChartView::Travel;
@@ -210,20 +223,21 @@ void AnalysisView::ChartBuild()
     showGrids(true, before);
 }
 
+void AnalysisView::applyFailedPass()
+{
+    ApplyWorkerPass(m_model, m_state.results, WorkerOutcome{});
+    // A failed pass leaves an empty chart, never the traces of an earlier one.
+    m_capture.reset();
+    if (m_chart.clear)
+        m_chart.clear();
+}
+
 void AnalysisView::FinishWorkerPass()
 {
-    if (!m_outcomePending)
+    if (!m_passPending)
         return;
-    const bool failed = !m_outcome.ok;
-    ApplyWorkerPass(m_model, m_state.results, std::move(m_outcome));
-    m_outcomePending = false;
-    m_pendingCapture.reset();
-    // A failed pass leaves an empty chart, never the traces of an earlier one.
-    if (failed) {
-        m_capture.reset();
-        if (m_chart.clear)
-            m_chart.clear();
-    }
+    m_passPending = false;
+    applyFailedPass();
 }
 
 void AnalysisView::ShowTitle()

@@ -57,12 +57,11 @@ public:
     // Worker thread, while no pass is requested: the queued pass and its pyramids.
     void RunAhead();
     // Worker thread: median filter and extremes (unless run ahead already), and the
-    // pyramids the chart draws from. False on failure (chart build skipped).
-    bool WorkerPass();
-    // Interface thread, while the worker waits: stores the pass, chart values and series,
-    // and the overshoot and rebound cells.
-    void ChartBuild();
-    // After the wait: a failed pass still empties FilteredCurrent.
+    // pyramids the chart draws from. Returns the call that applies the outcome on the
+    // interface thread, the outcome inside it: the chart build on success, an emptied
+    // FilteredCurrent and chart on failure.
+    std::function<void()> WorkerPass();
+    // After the wait: a pass whose outcome never arrived counts as failed.
     void FinishWorkerPass();
     void ShowTitle();
     // Zeroes the worker block (AnalysisDone false): the next pass filters again.
@@ -72,6 +71,11 @@ public:
 
 private:
     struct PassJob;
+    struct PassResult;
+    // Interface thread: the outcome of the pass the window waits for.
+    void applyPass(PassResult& result);
+    void chartBuild(PassResult& result);
+    void applyFailedPass();
     // Interface thread: queues the pass over m_snapshot unless an equal one is queued.
     void queuePass();
     std::shared_ptr<PassJob> queuedPass();
@@ -85,9 +89,7 @@ private:
     std::shared_ptr<const SampleSet> m_snapshot;
     std::mutex m_jobMutex;  // guards m_job, shared with the worker
     std::shared_ptr<PassJob> m_job;
-    WorkerOutcome m_outcome;
-    std::shared_ptr<const ChartCapture> m_pendingCapture;  // with m_outcome
-    bool m_outcomePending = false;
+    bool m_passPending = false;  // interface thread: a pass was asked for, no outcome yet
     // What the chart draws: m_snapshot's views and the model's FilteredCurrent.
     std::shared_ptr<const ChartCapture> m_capture;
 };

@@ -3,8 +3,17 @@
 #include <exception>
 #include <utility>
 
+TThreadSeries::TThreadSeries(WorkerPass workerPass, QObject* parent)
+    : QThread(parent), m_workerPass(std::move(workerPass))
+{
+}
+
 TThreadSeries::TThreadSeries(std::function<bool()> workerPass, std::function<void()> chartBuild, QObject* parent)
-    : QThread(parent), m_workerPass(std::move(workerPass)), m_chartBuild(std::move(chartBuild))
+    : TThreadSeries(
+          [pass = std::move(workerPass), build = std::move(chartBuild)]() -> std::function<void()> {
+              return pass() ? build : std::function<void()>{};
+          },
+          parent)
 {
 }
 
@@ -40,20 +49,19 @@ void TThreadSeries::wake()
     m_wakeUp.notify_all();
 }
 
-void TThreadSeries::sleepUnlessWoken(int ms)
+void TThreadSeries::sleepUntilWoken()
 {
     std::unique_lock lock(m_mutex);
-    m_wakeUp.wait_for(lock, std::chrono::milliseconds(ms), [this] {
+    m_wakeUp.wait(lock, [this] {
         return SeriesRequest.load() || m_runAheadRequest.load() || isInterruptionRequested();
     });
 }
 
-void TThreadSeries::waitForBuild(int ms)
+void TThreadSeries::waitForBuild()
 {
     // SeriesRequest stays set meanwhile: waking on it would spin for the whole build.
     std::unique_lock lock(m_mutex);
-    m_wakeUp.wait_for(lock, std::chrono::milliseconds(ms),
-                      [this] { return m_buildDone.load() || isInterruptionRequested(); });
+    m_wakeUp.wait(lock, [this] { return m_buildDone.load() || isInterruptionRequested(); });
 }
 
 void TThreadSeries::run()
@@ -66,21 +74,22 @@ void TThreadSeries::run()
             }
         }
         if (SeriesRequest.load()) {
-            bool ok = false;
+            std::function<void()> apply;
             try {
-                ok = m_workerPass();
+                apply = m_workerPass();
             } catch (...) {
-                ok = false;  // e.g. out of memory for the filtered buffer: an empty chart
+                apply = nullptr;  // e.g. out of memory for the filtered buffer: an empty chart
             }
-            if (ok) {
-                // Queued to this object, which lives on the interface thread; polling
-                // instead of a blocking call keeps a closing window from deadlocking here.
+            if (apply) {
+                // Queued to this object, which lives on the interface thread; waiting on a
+                // condition that Stop also wakes, not a blocking call, keeps a closing
+                // window from deadlocking here.
                 m_buildDone = false;
                 QMetaObject::invokeMethod(
                     this,
-                    [this] {
+                    [this, apply = std::move(apply)] {
                         try {
-                            m_chartBuild();
+                            apply();
                         } catch (const std::exception& e) {
                             qWarning("chart build failed: %s", e.what());
                         }
@@ -88,13 +97,12 @@ void TThreadSeries::run()
                         wake();
                     },
                     Qt::QueuedConnection);
-                while (!m_buildDone.load() && !isInterruptionRequested())
-                    waitForBuild(kPollMs);
+                waitForBuild();
             }
             SeriesRequest = false;
             emit passFinished();
             m_buildDone = false;
         }
-        sleepUnlessWoken(kPollMs);
+        sleepUntilWoken();
     }
 }

@@ -82,8 +82,7 @@ TFrmMain::TFrmMain(MeasurementModel& model, std::string iniPath, QWidget* parent
     ActPara->setChecked(true);
 
     ClearAnalysis();
-    ThreadSeries = new TThreadSeries([this] { return m_analysis->WorkerPass(); },
-                                     [this] { m_analysis->ChartBuild(); }, this);
+    ThreadSeries = new TThreadSeries([this] { return m_analysis->WorkerPass(); }, this);
     ThreadSeries->SetRunAhead([this] { m_analysis->RunAhead(); });
     m_analysis->SetRunAheadRequest([this] { ThreadSeries->RequestRunAhead(); });
     ThreadSeries->Start();
