@@ -32,12 +32,12 @@ SpeedPoint percentSearch(const SampleSet& s, int start, Direction dir, std::int6
     if (dir == Direction::Forward) {
         for (int i = start; i <= limit; ++i) {
             const int t = s.travelSample(i);
-            if (pct(t) >= p) return {i, t};
+            if (pct(t) >= static_cast<float>(p)) return {i, t};
         }
     } else {
         for (int i = start; i >= limit; --i) {
             const int t = s.travelSample(i);
-            if (pct(t) <= p) return {i, t};
+            if (pct(t) <= static_cast<float>(p)) return {i, t};
         }
     }
     return {0, 0};

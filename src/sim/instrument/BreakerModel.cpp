@@ -249,7 +249,7 @@ Recording simulateRecording(const TDataTableType& s, bool initiallyClosed, std::
             const double at = contactMs + phaseOffset[(k - 1) / 4] + breakOffset[k] + rng.uniform(-0.03, 0.03);
             const std::int64_t first = firstSampleAtOrAfter(at, samplesPerMs);
             ct.sample = first < n ? first : -1;
-            ct.timeMs = first / samplesPerMs;
+            ct.timeMs = static_cast<double>(first) / samplesPerMs;
             ct.travelMm = m.position(ct.timeMs);
             events[k].push_back({first, closing});
             std::int64_t last = first;
@@ -272,7 +272,7 @@ Recording simulateRecording(const TDataTableType& s, bool initiallyClosed, std::
                     }
                 }
             }
-            ct.bounceMs = (last - first) / samplesPerMs;
+            ct.bounceMs = static_cast<double>(last - first) / samplesPerMs;
             op.channels.push_back(ct);
         }
         closed = closing;
@@ -288,7 +288,7 @@ Recording simulateRecording(const TDataTableType& s, bool initiallyClosed, std::
     const double initialPosition = initiallyClosed ? stroke : 0.0;
     std::size_t motion = 0;
     for (std::int64_t i = 0; i < n; ++i) {
-        const double t = i / samplesPerMs;
+        const double t = static_cast<double>(i) / samplesPerMs;
         double amps = 0;
         for (const Coil& c : coils)
             if (t >= c.startMs)
