@@ -10,13 +10,32 @@ constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 std::size_t utf8SequenceLength(std::string_view s, std::size_t i);
 
+// One descriptor per direction and thread, opened on first use: opening one costs far more
+// than converting a settings value.
+iconv_t converter(const char* to, const char* from)
+{
+    struct Cached {
+        iconv_t cd;
+        ~Cached()
+        {
+            if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+        }
+    };
+    if (std::string_view(to) == "UTF-8") {
+        thread_local const Cached toUtf8{iconv_open(to, from)};
+        return toUtf8.cd;
+    }
+    thread_local const Cached toGbk{iconv_open(to, from)};
+    return toGbk.cd;
+}
+
 // Runs iconv over the whole input; on an invalid or unconvertible sequence emits `bad` and
 // skips one character (one byte of GBK, one sequence of UTF-8).
 std::string convert(const char* to, const char* from, std::string_view in, std::string_view bad)
 {
     std::string out;
     if (in.empty()) return out;
-    iconv_t cd = iconv_open(to, from);
+    iconv_t cd = converter(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
     out.reserve(in.size() * 2);
     char* src = const_cast<char*>(in.data());
@@ -40,7 +59,7 @@ std::string convert(const char* to, const char* from, std::string_view in, std::
         srcLeft -= skip;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
-    iconv_close(cd);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     return out;
 }
 
