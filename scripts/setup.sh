@@ -8,7 +8,7 @@ build="${1:-$here/build}"
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev qt6-5compat-dev libgl1-mesa-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang
   xvfb xauth imagemagick fonts-noto-cjk fonts-arphic-ukai fonts-droid-fallback fonts-dejavu-core poppler-utils socat valgrind
   libreoffice-calc-nogui libreoffice-writer-nogui python3-uno
 )
@@ -24,5 +24,8 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
 fi
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUD_BUILD_GUI=ON -DVUD_BUILD_BENCHMARKS=ON
+# VUD_CMAKE_OPTIONS adds options (scripts/test.sh: warnings as errors, sanitizers).
+# shellcheck disable=SC2086
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUD_BUILD_GUI=ON -DVUD_BUILD_BENCHMARKS=ON \
+  ${VUD_CMAKE_OPTIONS:-}
 cmake --build "$build" -j "$(nproc)"

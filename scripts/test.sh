@@ -1,8 +1,35 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite.
+# Sets up, builds and runs the whole test suite; then builds the Qt-free libraries and their
+# tests again with AddressSanitizer and UndefinedBehaviorSanitizer and runs those.
+# Usage: scripts/test.sh [BUILD_DIR]
+#        scripts/test.sh --sanitize [address,undefined|thread] [BUILD_DIR]
+#            the whole suite, program included, under the sanitizers (slow; not in CI)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${1:-$here/build}"
-"$here/scripts/setup.sh" "$build"
 export QT_QPA_PLATFORM=offscreen
+
+if [ "${1:-}" = "--sanitize" ]; then
+  shift
+  kinds="address,undefined"
+  case "${1:-}" in address* | undefined* | thread) kinds="$1"; shift ;; esac
+  build="${1:-$here/build-${kinds//,/-}}"
+  VUD_CMAKE_OPTIONS="-DVUD_SANITIZE=$kinds -DVUD_BUILD_BENCHMARKS=OFF" "$here/scripts/setup.sh" "$build"
+  # A report fails the test that caused it; leaks of the Qt platform plugin are not ours.
+  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+  ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 1500
+  exit
+fi
+
+build="${1:-$here/build}"
+VUD_CMAKE_OPTIONS="-DVUD_WERROR=ON" "$here/scripts/setup.sh" "$build"
 ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$(nproc)"
+
+# The Qt-free layers (core, analysis, protocol, dispatch, transport, simulator) and their
+# tests under ASan and UBSan, in a build of their own.
+asan="$build-asan"
+cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUD_BUILD_GUI=OFF \
+  -DVUD_BUILD_BENCHMARKS=OFF -DVUD_SANITIZE=address,undefined -DVUD_WERROR=ON
+cmake --build "$asan" -j "$(nproc)"
+ASAN_OPTIONS="abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  ctest --test-dir "$asan" --no-tests=error --output-on-failure -j "$(nproc)"
