@@ -12,7 +12,7 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 cmake --build "$build" -j "$(nproc)"
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(analysis dispatch frame header serialupload settings testfile)
+  targets=(analysis dispatch frame header limits serialupload settings testfile)
 fi
 mkdir -p "$build/findings"
 for t in "${targets[@]}"; do
