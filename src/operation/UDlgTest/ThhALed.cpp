@@ -1,5 +1,6 @@
 #include "ThhALed.h"
 
+#include <QEnterEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QTimer>
@@ -46,6 +47,38 @@ void ThhALed::SetFalseColor(const QColor& colour)
     update();
 }
 
+void ThhALed::SetBorderColor(const QColor& colour)
+{
+    m_borderColor = colour;
+    update();
+}
+
+void ThhALed::SetBlink(bool blink)
+{
+    m_blinkEnabled = blink;
+    updateBlink();
+    update();
+}
+
+void ThhALed::SetLEDStyle(Style style)
+{
+    m_style = style;
+    setFixedSize(styleSize(style));
+    update();
+}
+
+void ThhALed::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    if (OnMouseEnter) OnMouseEnter();
+}
+
+void ThhALed::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    if (OnMouseLeave) OnMouseLeave();
+}
+
 void ThhALed::SetBordered(bool bordered)
 {
     m_bordered = bordered;
@@ -61,7 +94,7 @@ void ThhALed::SetInterval(int ms)
 void ThhALed::updateBlink()
 {
     m_blinkPhase = false;
-    if (m_value && m_intervalMs > 0) {
+    if (m_value && m_blinkEnabled && m_intervalMs > 0) {
         m_blink->start(m_intervalMs);
     } else {
         m_blink->stop();
@@ -78,7 +111,7 @@ void ThhALed::paintEvent(QPaintEvent*)
     g.setColorAt(0, fill.lighter(160));
     g.setColorAt(1, fill);
     p.setBrush(g);
-    p.setPen(m_bordered ? QPen(QColor(80, 80, 80), 1) : QPen(fill.darker(140), 1));
+    p.setPen(m_bordered ? QPen(m_borderColor, 1) : QPen(fill.darker(140), 1));
     const bool round = m_style == SmallRound || m_style == LargeRound;
     if (round) {
         p.drawEllipse(r);

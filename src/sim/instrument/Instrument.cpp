@@ -105,6 +105,12 @@ TDataTableType Instrument::parameters() const
     return m_params;
 }
 
+std::array<std::uint8_t, protocol::kTitleRecordBytes> Instrument::titleRecord() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_title;
+}
+
 std::shared_ptr<const Recording> Instrument::recording(int record)
 {
     std::lock_guard lock(m_mutex);

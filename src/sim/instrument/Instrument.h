@@ -59,6 +59,8 @@ public:
     int recordCount() const;
     bool breakerClosed() const;
     TDataTableType parameters() const;
+    // The test header record as last written by 0xF2 (or the one made at power-on).
+    std::array<std::uint8_t, protocol::kTitleRecordBytes> titleRecord() const;
     // The recording of record 0 (latest test) or 1..count; nothing when there is none.
     std::shared_ptr<const Recording> recording(int record);
 

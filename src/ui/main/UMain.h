@@ -27,6 +27,7 @@ class QStackedWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TFrmSetParam;
 class TResultGrid;
 class TStatusPanel;
 class TThreadSeries;
@@ -97,8 +98,11 @@ public:
     // Uploads `record` (0 = the test just run) and, on success, redoes the analysis, chart,
     // title and file actions; a failure shows its message. True on success.
     bool UploadRecord(int record);
-    // Test-settings dialog hook (UMainLink.cpp): shows the dialog on `page`; true on OK.
+    // The test settings dialog (UMainLink.cpp) on `page`; true on OK. A cancelled dialog
+    // leaves the model as it was.
     bool ShowSetParam(int page);
+    // The dialog created (creation rules applied) but not yet shown.
+    std::unique_ptr<TFrmSetParam> CreateSetParam();
     // The unlock dialog (UMainCommands.cpp): true when the operator may pass.
     bool Unlock();
 

@@ -6,6 +6,7 @@
 #include "LimitsView.h"
 #include "MainRules.h"
 #include "UDataCenter.h"
+#include "UDlgSetParam.h"
 #include "UMain.h"
 #include "UTitlePanel.h"
 #include "WaveformPanel.h"
@@ -46,8 +47,10 @@ void TFrmMain::ActNewExecute()
 {
     Guarded([this] {
         AskToSave();
+        // Created before the reset, shown after it.
+        const auto dlg = CreateSetParam();
         NewTestReset(m_model, m_iniPath);
-        ShowSetParam(0);
+        dlg->Execute(0);
         m_model.gbSaved = false;
         m_model.gbHaveData = false;
         EnableFileActions();

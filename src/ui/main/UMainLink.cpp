@@ -1,6 +1,5 @@
 // Where the instrument link joins the main window: the port and the online probe at
 // start, the contact-state refresh, the closing handshake and the release of the port.
-// The test-settings dialog hook waits for its dialog.
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -14,6 +13,7 @@
 #include "StateBits.h"
 #include "UDataCenter.h"
 #include "UDlgProcess.h"
+#include "UDlgSetParam.h"
 #include "UMain.h"
 #include "UStatusPanel.h"
 #include "UploadTest.h"
@@ -130,10 +130,12 @@ bool TFrmMain::UploadRecord(int record)
     return true;
 }
 
-// The test settings dialog on `page` (0..7); true when confirmed.
-bool TFrmMain::ShowSetParam(int page)
+std::unique_ptr<TFrmSetParam> TFrmMain::CreateSetParam()
 {
-    Q_UNUSED(page);
-    return false;
+    auto dlg = std::make_unique<TFrmSetParam>(m_model, m_link, this);
+    dlg->setTimeResolutionHook([this] { ResetWorkerBlock(); });
+    return dlg;
 }
 
+// The test settings dialog on `page` (0..7); true when confirmed.
+bool TFrmMain::ShowSetParam(int page) { return CreateSetParam()->Execute(page); }
