@@ -340,7 +340,8 @@ void TestMainWindow::askToSaveNoDiscards()
     modal.thenButton(QMessageBox::No);
     w->ActNew->trigger();
     QCOMPARE(modal.messages, QStringList({"要保存当前的测试数据吗？"}));
-    QCOMPARE(modal.dialogKinds.size(), 1);  // no second question, no save dialog
+    // No second question, no save dialog: then the settings dialog of the new test.
+    QCOMPARE(modal.dialogKinds, QStringList({"QMessageBox", "TFrmSetParam"}));
     QVERIFY(!m.gbHaveData && !m.gbSaved);
     QVERIFY(m.Raw.ViewCurrent.empty());
     QCOMPARE(w->windowTitle(), QString("zedididuze(3.9) - 新建试验"));
