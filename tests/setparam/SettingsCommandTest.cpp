@@ -156,6 +156,10 @@ TEST_P(SetUpAndRun, TheRecordingFollowsTheNewSettings)
             EXPECT_EQ(console->EdtCloseOpenCtrl->text().toStdString(), "分闸");
             step = Done;
             console->BtnTest->click();
+        } else if (console && step == Done) {
+            console->BtnCancel->click();  // the test failed with its message: end, do not hang
+        } else if (d && step == Done) {
+            d->BtnCancel->click();
         }
     };
     auto w = std::make_unique<TFrmMain>(m);
