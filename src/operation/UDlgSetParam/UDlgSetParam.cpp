@@ -22,7 +22,6 @@
 
 #include "DeviceLink.h"
 #include "InstrumentCommands.h"
-#include "UDlgProcess.h"
 
 using namespace setparam;
 
@@ -813,7 +812,7 @@ void TFrmSetParam::BtnSetClick()
     }
     LinkResult r = LinkResult::failure(linktext::kWriteTitleFailed);
     if (m_link) {
-        TFrmProcess* dlg = m_link->openProgress(linktext::kWriteTitleTip);
+        LinkProgress* dlg = m_link->openProgress(linktext::kWriteTitleTip);
         r = instrument::writeTitle(*m_link, dlg);
         DeviceLink::closeProgress(dlg);
     }
@@ -828,7 +827,7 @@ void TFrmSetParam::BtnReadClick()
 {
     LinkResult r = LinkResult::failure(linktext::kReadTitleFailed);
     if (m_link) {
-        TFrmProcess* dlg = m_link->openProgress(linktext::kReadTitleTip);
+        LinkProgress* dlg = m_link->openProgress(linktext::kReadTitleTip);
         r = instrument::readTitle(*m_link, dlg);
         DeviceLink::closeProgress(dlg);
     }
