@@ -331,7 +331,7 @@ TEST_P(HeaderCommands, WriteAndReadTheTitle)
     DeviceLink link(m, logDir.string() + "/");
     connect(sim, link, m);
     TFrmSetParam d(m, &link);
-    link.setDialogOwner(&d);
+    link.setProgressFactory(progressDialogsOf(&d));
     d.FillFromModel();
     d.show();
     ModalDriver driver;
@@ -373,7 +373,7 @@ TEST_P(HeaderCommands, FailuresShowTheirMessages)
     DeviceLink link(m, logDir.string() + "/");
     connect(sim, link, m);
     TFrmSetParam d(m, &link);
-    link.setDialogOwner(&d);
+    link.setProgressFactory(progressDialogsOf(&d));
     d.FillFromModel();
     d.show();
     ModalDriver driver;
