@@ -231,8 +231,13 @@ void TestMainWindow::noResultsWithoutATest()
     QVERIFY(dataCellsEmpty());  // at start
     QVERIFY(w->OpenTestFile(path, true));
     QVERIFY(!dataCellsEmpty());
-    // A new test: labels stay, no value that was not measured.
-    w->ActNew->trigger();
+    // A new test: labels stay, no value that was not measured. Its settings dialog is
+    // cancelled.
+    {
+        ModalHelper modal;
+        modal.thenReject();
+        w->ActNew->trigger();
+    }
     QVERIFY(!m.gbHaveData);
     QVERIFY(dataCellsEmpty());
     QCOMPARE(w->SGData->Cell(9, 4), QString("过冲行程"));
