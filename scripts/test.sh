@@ -26,10 +26,11 @@ VUD_CMAKE_OPTIONS="-DVUD_WERROR=ON" "$here/scripts/setup.sh" "$build"
 ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$(nproc)"
 
 # The Qt-free layers (core, analysis, protocol, dispatch, transport, simulator) and their
-# tests under ASan and UBSan, in a build of their own.
+# tests under ASan and UBSan, in a build of their own. Warnings are not errors there: GCC's
+# object-size warnings misfire on sanitizer-instrumented code.
 asan="$build-asan"
 cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUD_BUILD_GUI=OFF \
-  -DVUD_BUILD_BENCHMARKS=OFF -DVUD_SANITIZE=address,undefined -DVUD_WERROR=ON
+  -DVUD_BUILD_BENCHMARKS=OFF -DVUD_SANITIZE=address,undefined
 cmake --build "$asan" -j "$(nproc)"
 ASAN_OPTIONS="abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir "$asan" --no-tests=error --output-on-failure -j "$(nproc)"
