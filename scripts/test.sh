@@ -30,7 +30,7 @@ ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$(nproc)"
 # object-size warnings misfire on sanitizer-instrumented code.
 asan="$build-asan"
 cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUD_BUILD_GUI=OFF \
-  -DVUD_BUILD_BENCHMARKS=OFF -DVUD_SANITIZE=address,undefined
+  -DVUD_BUILD_BENCHMARKS=OFF -DVUD_SANITIZE=address,undefined -DVUD_WERROR=OFF
 cmake --build "$asan" -j "$(nproc)"
 ASAN_OPTIONS="abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir "$asan" --no-tests=error --output-on-failure -j "$(nproc)"
