@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "AnalysisPipeline.h"
+#include "OpenTest.h"
 #include "UDataCenter.h"
 #include "VudAnalyseSummary.h"
 #include "VudCommand.h"
 #include "VudLimitOptions.h"
+#include "VudOptions.h"
 
 namespace {
 
@@ -20,10 +22,8 @@ constexpr const char* kUsage =
     "  analyse --summary DIR [--settings Vud.ini] [--lang zh|en] [--jobs N]\n"
     "        [--limits LIMITS.ini [--reference REF.vud]] > summary.csv";
 
-struct Options {
-    std::string file, settings, limits, reference;
-    bool chinese = true;
-    ChartView view = ChartView::Travel;
+struct Options : CommonOptions {
+    std::string file, limits, reference;
     bool json = false;
 };
 
@@ -32,16 +32,11 @@ bool parse(const std::vector<std::string>& args, Options& o)
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (a == "--settings" && hasValue) {
-            o.settings = args[++i];
-        } else if (a == "--limits" && hasValue) {
+        if (takeCommonOption(args, i, o)) continue;
+        if (a == "--limits" && hasValue) {
             o.limits = args[++i];
         } else if (a == "--reference" && hasValue) {
             o.reference = args[++i];
-        } else if (a == "--lang" && hasValue && (args[i + 1] == "zh" || args[i + 1] == "en")) {
-            o.chinese = args[++i] == "zh";
-        } else if (a == "--view" && hasValue && (args[i + 1] == "travel" || args[i + 1] == "velocity")) {
-            o.view = args[++i] == "travel" ? ChartView::Travel : ChartView::Velocity;
         } else if (a == "--format" && hasValue && (args[i + 1] == "tsv" || args[i + 1] == "json")) {
             o.json = args[++i] == "json";
         } else if (!a.empty() && a[0] != '-' && o.file.empty()) {
@@ -51,15 +46,6 @@ bool parse(const std::vector<std::string>& args, Options& o)
         }
     }
     return !o.file.empty() && (o.reference.empty() || !o.limits.empty());
-}
-
-const char* readFailure(ReadResult r)
-{
-    switch (r) {
-    case ReadResult::NoMemory: return "not enough memory";
-    case ReadResult::IoError: return "input/output error";
-    default: return "missing, truncated or not a test file";
-    }
 }
 
 std::string jsonString(const std::string& s)
@@ -236,29 +222,20 @@ int runAnalyse(const std::vector<std::string>& args)
         std::fprintf(stderr, "usage: vud %s\n", kUsage);
         return 2;
     }
-    MeasurementModel m;
+    const std::string ini = settingsFileOf(o);
+    MeasurementModel m = SettingsModel(ini, o.chinese);
     AnalysisState st;
-    const std::string ini = o.settings.empty() ? settingsPath() : o.settings;
-    StartUpState(m, ini);
-    ClearAnalysis(m, st);
-    const ReadResult read = ReadTestFile(m, o.file);
+    const ReadResult read = OpenTest(m, st, o.file);
     if (read != ReadResult::Ok) {
-        std::fprintf(stderr, "vud: cannot read test file '%s': %s\n", o.file.c_str(), readFailure(read));
+        std::fprintf(stderr, "vud: cannot read test file '%s': %s\n", o.file.c_str(), ReadFailureText(read));
         return 1;
     }
-    m.TailMargin = TailMargin(m.TestSettings.iM3TestTime);
-    m.gbSaved = true;
-    m.gbHaveData = m.Raw.ViewCurrent.size() >= 7;
-    m.gbChinese = o.chinese;
     RunFullAnalysis(m, st, o.view);
 
     LoadedLimits limits;
     Verdicts verdicts;
     if (!o.limits.empty()) {
-        MeasurementModel settings;
-        settings.TestSettings.iCaptureRate = 1;
-        NewTestReset(settings, ini);
-        settings.gbChinese = o.chinese;
+        const MeasurementModel settings = SettingsModel(ini, o.chinese);
         if (!LoadLimitOptions(o.limits, o.reference, settings, o.view, limits)) return 1;
         verdicts.limits = &limits;
         verdicts.judgement = JudgeTables(limits.set, st.tables, m.TestSettings.iOperateMode, limits.referenceTables());

@@ -8,6 +8,7 @@
 
 #include "OpenTest.h"
 #include "VudCommand.h"
+#include "VudOptions.h"
 
 namespace {
 
@@ -44,10 +45,8 @@ struct Job {
     std::string code;
 };
 
-struct Options {
-    std::string file, settings;
-    bool chinese = true;
-    ChartView view = ChartView::Travel;
+struct Options : CommonOptions {
+    std::string file;
     std::vector<Job> jobs;
 };
 
@@ -68,12 +67,7 @@ bool parse(const std::vector<std::string>& args, Options& o)
             i += 2;
         } else if (f && !f->takesCode && hasValue && !args[i + 1].empty()) {
             o.jobs.push_back({f, args[++i], {}});
-        } else if (a == "--settings" && hasValue) {
-            o.settings = args[++i];
-        } else if (a == "--lang" && hasValue && (args[i + 1] == "zh" || args[i + 1] == "en")) {
-            o.chinese = args[++i] == "zh";
-        } else if (a == "--view" && hasValue && (args[i + 1] == "travel" || args[i + 1] == "velocity")) {
-            o.view = args[++i] == "travel" ? ChartView::Travel : ChartView::Velocity;
+        } else if (takeCommonOption(args, i, o)) {
         } else if (!a.empty() && a[0] != '-' && o.file.empty()) {
             o.file = a;
         } else {
@@ -90,7 +84,7 @@ int runExport(const std::vector<std::string>& args)
         std::fprintf(stderr, "usage: vud %s\n", usage());
         return 2;
     }
-    MeasurementModel m = SettingsModel(o.settings.empty() ? settingsPath() : o.settings, o.chinese);
+    MeasurementModel m = SettingsModel(settingsFileOf(o), o.chinese);
     AnalysisState st;
     const ReadResult read = OpenTest(m, st, o.file);
     if (read != ReadResult::Ok) {

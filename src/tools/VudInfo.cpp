@@ -4,25 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "OpenTest.h"
 #include "TextCodec.h"
 #include "UDataCenter.h"
 #include "VudCommand.h"
 
 namespace {
-const char* readFailure(ReadResult r)
-{
-    switch (r) {
-    case ReadResult::NoMemory: return "not enough memory";
-    case ReadResult::IoError: return "input/output error";
-    default: return "missing, truncated or not a test file";
-    }
-}
-
 bool loadFile(MeasurementModel& m, const std::string& path)
 {
     const ReadResult r = ReadTestFile(m, path);
     if (r == ReadResult::Ok) return true;
-    std::fprintf(stderr, "vud: cannot read test file '%s': %s\n", path.c_str(), readFailure(r));
+    std::fprintf(stderr, "vud: cannot read test file '%s': %s\n", path.c_str(), ReadFailureText(r));
     return false;
 }
 

@@ -9,10 +9,12 @@
 
 #include "AnalysisPipeline.h"
 #include "ChartBuild.h"
+#include "OpenTest.h"
 #include "ReportOutput.h"
 #include "UDataCenter.h"
 #include "UDlgMainReport.h"
 #include "VudCommand.h"
+#include "VudOptions.h"
 #include "WindowsFonts.h"
 
 namespace {
@@ -20,10 +22,8 @@ namespace {
 constexpr const char* kUsage =
     "report FILE.vud --out REPORT.pdf [--settings Vud.ini] [--lang zh|en] [--view travel|velocity]";
 
-struct Options {
-    std::string file, out, settings;
-    bool chinese = true;
-    ChartView view = ChartView::Travel;
+struct Options : CommonOptions {
+    std::string file, out;
 };
 
 bool parse(const std::vector<std::string>& args, Options& o)
@@ -33,12 +33,7 @@ bool parse(const std::vector<std::string>& args, Options& o)
         const bool hasValue = i + 1 < args.size();
         if (a == "--out" && hasValue) {
             o.out = args[++i];
-        } else if (a == "--settings" && hasValue) {
-            o.settings = args[++i];
-        } else if (a == "--lang" && hasValue && (args[i + 1] == "zh" || args[i + 1] == "en")) {
-            o.chinese = args[++i] == "zh";
-        } else if (a == "--view" && hasValue && (args[i + 1] == "travel" || args[i + 1] == "velocity")) {
-            o.view = args[++i] == "travel" ? ChartView::Travel : ChartView::Velocity;
+        } else if (takeCommonOption(args, i, o)) {
         } else if (!a.empty() && a[0] != '-' && o.file.empty()) {
             o.file = a;
         } else {
@@ -48,15 +43,6 @@ bool parse(const std::vector<std::string>& args, Options& o)
     return !o.file.empty() && !o.out.empty();
 }
 
-const char* readFailure(ReadResult r)
-{
-    switch (r) {
-    case ReadResult::NoMemory: return "not enough memory";
-    case ReadResult::IoError: return "input/output error";
-    default: return "missing, truncated or not a test file";
-    }
-}
-
 int runReport(const std::vector<std::string>& args)
 {
     Options o;
@@ -64,21 +50,13 @@ int runReport(const std::vector<std::string>& args)
         std::fprintf(stderr, "usage: vud %s\n", kUsage);
         return 2;
     }
-    MeasurementModel m;
+    MeasurementModel m = SettingsModel(settingsFileOf(o), o.chinese);
     AnalysisState st;
-    const std::string ini = o.settings.empty() ? settingsPath() : o.settings;
-    m.TestSettings.iCaptureRate = 1;
-    NewTestReset(m, ini);
-    ClearAnalysis(m, st);
-    const ReadResult read = ReadTestFile(m, o.file);
+    const ReadResult read = OpenTest(m, st, o.file);
     if (read != ReadResult::Ok) {
-        std::fprintf(stderr, "vud: cannot read test file '%s': %s\n", o.file.c_str(), readFailure(read));
+        std::fprintf(stderr, "vud: cannot read test file '%s': %s\n", o.file.c_str(), ReadFailureText(read));
         return 1;
     }
-    m.TailMargin = TailMargin(m.TestSettings.iM3TestTime);
-    m.gbSaved = true;
-    m.gbHaveData = m.Raw.ViewCurrent.size() >= 7;
-    m.gbChinese = o.chinese;
     const bool analysed = RunFullAnalysis(m, st, o.view);
 
     // Drawing needs a GUI application; without a display it runs offscreen.
