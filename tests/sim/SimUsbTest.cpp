@@ -229,6 +229,9 @@ TEST_F(UsbSim, TimingTestIsAnsweredOnlyAfterItsWork)
 // a simulator serving all day does not grow.
 TEST(UsbSimMemory, FinishedConnectionsLeaveTheResidentSizeFlat)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's quarantine holds freed memory, so the resident size grows";
+#endif
     SimProcess sim({"--no-serial", "--no-delays"});
     const auto connectOnce = [&] {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
