@@ -97,6 +97,19 @@ std::optional<int> parseInteger(std::string_view s)
 }
 }  // namespace
 
+IniFile::Line::Line(std::string text) : raw(std::move(text))
+{
+    if (const auto section = sectionName(raw)) {
+        kind = Section;
+        name = std::string(*section);
+    } else if (const auto kv = keyValue(raw)) {
+        kind = Key;
+        name = std::string(kv->key);
+    } else if (trim(raw).empty()) {
+        kind = Blank;
+    }
+}
+
 bool readWholeFile(const std::string& path, std::string& out)
 {
     std::ifstream in(path, std::ios::binary);
@@ -135,7 +148,7 @@ void IniFile::parse(std::string_view text)
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        m_lines.push_back({std::string(line)});
+        m_lines.emplace_back(std::string(line));
         start = end + 1;
     }
 }
@@ -143,8 +156,8 @@ void IniFile::parse(std::string_view text)
 std::optional<std::size_t> IniFile::findSection(std::string_view section) const
 {
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        const auto name = sectionName(m_lines[i].raw);
-        if (name && equalsNoCase(*name, section)) return i;
+        const Line& l = m_lines[i];
+        if (l.kind == Line::Section && equalsNoCase(l.name, section)) return i;
     }
     return std::nullopt;
 }
@@ -152,9 +165,9 @@ std::optional<std::size_t> IniFile::findSection(std::string_view section) const
 std::optional<std::size_t> IniFile::findKey(std::size_t sectionLine, std::string_view key, bool matchCase) const
 {
     for (std::size_t i = sectionLine + 1; i < m_lines.size(); ++i) {
-        if (sectionName(m_lines[i].raw)) break;
-        const auto kv = keyValue(m_lines[i].raw);
-        if (kv && (matchCase ? kv->key == key : equalsNoCase(kv->key, key))) return i;
+        const Line& l = m_lines[i];
+        if (l.kind == Line::Section) break;
+        if (l.kind == Line::Key && (matchCase ? l.name == key : equalsNoCase(l.name, key))) return i;
     }
     return std::nullopt;
 }
@@ -190,19 +203,19 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
     std::string line = std::string(key) + "=" + std::string(value);
     auto s = findSection(section);
     if (!s) {
-        m_lines.push_back({"[" + std::string(section) + "]"});
-        m_lines.push_back({std::move(line)});
+        m_lines.emplace_back("[" + std::string(section) + "]");
+        m_lines.emplace_back(std::move(line));
         return;
     }
     if (const auto k = findKey(*s, key)) {
-        m_lines[*k].raw = std::move(line);
+        m_lines[*k] = Line(std::move(line));
         return;
     }
     // After the section's last non-blank line.
     std::size_t insertAt = *s + 1;
-    for (std::size_t i = *s + 1; i < m_lines.size() && !sectionName(m_lines[i].raw); ++i)
-        if (!trim(m_lines[i].raw).empty()) insertAt = i + 1;
-    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), Line{std::move(line)});
+    for (std::size_t i = *s + 1; i < m_lines.size() && m_lines[i].kind != Line::Section; ++i)
+        if (m_lines[i].kind != Line::Blank) insertAt = i + 1;
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), Line(std::move(line)));
 }
 
 void IniFile::writeInteger(std::string_view section, std::string_view key, int value)

@@ -38,8 +38,12 @@ public:
     bool save(const std::string& path) const;
 
 private:
+    // Each line keeps what it names, so a lookup does not parse every line again.
     struct Line {
         std::string raw;
+        enum Kind { Other, Blank, Section, Key } kind = Other;
+        std::string name;  // the section's or the key's name
+        explicit Line(std::string text);
     };
     std::vector<Line> m_lines;
 
