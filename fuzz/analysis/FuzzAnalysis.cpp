@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Three arrays of samples from the rest of the input, repeated to length.
     const std::uint8_t* samples = data + kHeaderFields;
     const std::size_t given = size - kHeaderFields - 2;
-    for (std::size_t i = 0; i < 3 * kArrayBytes; ++i) file.push_back(given ? samples[i % given] : 0);
+    file.resize(kFileHeader + 3 * kArrayBytes, 0);
+    if (given)
+        for (std::size_t i = 0; i < 3 * kArrayBytes; ++i) file[kFileHeader + i] = samples[i % given];
 
     MeasurementModel m;
     m.TestSettings.iDuanKouShu = 3;
