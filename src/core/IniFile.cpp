@@ -13,8 +13,7 @@
 
 #include "TextCodec.h"
 
-namespace {
-std::string_view trim(std::string_view s)
+std::string_view trimIniSpace(std::string_view s)
 {
     const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
@@ -22,7 +21,7 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b)
+bool iniEqualsNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -34,14 +33,15 @@ bool equalsNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
+namespace {
 // The name of a "[Section]" line, or nothing.
 std::optional<std::string_view> sectionName(std::string_view line)
 {
-    line = trim(line);
+    line = trimIniSpace(line);
     if (line.size() < 2 || line.front() != '[') return std::nullopt;
     const auto close = line.find(']');
     if (close == std::string_view::npos) return std::nullopt;
-    return trim(line.substr(1, close - 1));
+    return trimIniSpace(line.substr(1, close - 1));
 }
 
 struct KeyValue {
@@ -51,19 +51,19 @@ struct KeyValue {
 
 std::optional<KeyValue> keyValue(std::string_view line)
 {
-    const auto t = trim(line);
+    const auto t = trimIniSpace(line);
     if (t.empty() || t.front() == ';') return std::nullopt;
     const auto eq = line.find('=');
     if (eq == std::string_view::npos) return std::nullopt;
-    std::string_view value = trim(line.substr(eq + 1));
+    std::string_view value = trimIniSpace(line.substr(eq + 1));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
-    return KeyValue{trim(line.substr(0, eq)), value};
+    return KeyValue{trimIniSpace(line.substr(0, eq)), value};
 }
 
 std::optional<int> parseInteger(std::string_view s)
 {
-    s = trim(s);
+    s = trimIniSpace(s);
     if (s.empty()) return std::nullopt;
     bool negative = false;
     if (s.front() == '-' || s.front() == '+') {
@@ -105,7 +105,7 @@ IniFile::Line::Line(std::string text) : raw(std::move(text))
     } else if (const auto kv = keyValue(raw)) {
         kind = Key;
         name = std::string(kv->key);
-    } else if (trim(raw).empty()) {
+    } else if (trimIniSpace(raw).empty()) {
         kind = Blank;
     }
 }
@@ -157,7 +157,7 @@ std::optional<std::size_t> IniFile::findSection(std::string_view section) const
 {
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         const Line& l = m_lines[i];
-        if (l.kind == Line::Section && equalsNoCase(l.name, section)) return i;
+        if (l.kind == Line::Section && iniEqualsNoCase(l.name, section)) return i;
     }
     return std::nullopt;
 }
@@ -167,7 +167,7 @@ std::optional<std::size_t> IniFile::findKey(std::size_t sectionLine, std::string
     for (std::size_t i = sectionLine + 1; i < m_lines.size(); ++i) {
         const Line& l = m_lines[i];
         if (l.kind == Line::Section) break;
-        if (l.kind == Line::Key && (matchCase ? l.name == key : equalsNoCase(l.name, key))) return i;
+        if (l.kind == Line::Key && (matchCase ? l.name == key : iniEqualsNoCase(l.name, key))) return i;
     }
     return std::nullopt;
 }

@@ -52,3 +52,8 @@ private:
 };
 
 bool readWholeFile(const std::string& path, std::string& out);
+
+// The profile functions' text rules, for other readers of INI-style files: blanks are space,
+// tab, CR and LF; names compare without regard to ASCII case.
+std::string_view trimIniSpace(std::string_view s);
+bool iniEqualsNoCase(std::string_view a, std::string_view b);

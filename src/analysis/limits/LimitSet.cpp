@@ -11,35 +11,15 @@
 
 namespace {
 
-std::string_view trim(std::string_view s)
-{
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 bool startsWithNoCase(std::string_view s, std::string_view prefix)
 {
-    return s.size() >= prefix.size() && equalsNoCase(s.substr(0, prefix.size()), prefix);
+    return s.size() >= prefix.size() && iniEqualsNoCase(s.substr(0, prefix.size()), prefix);
 }
 
 // A plain decimal number filling the whole text ("12", "-0.5", "3.25"); no hex, no inf.
 std::optional<double> parseNumber(std::string_view s)
 {
-    s = trim(s);
+    s = trimIniSpace(s);
     if (s.empty() || s.size() > 40) return std::nullopt;
     for (char c : s)
         if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return std::nullopt;
@@ -58,12 +38,12 @@ constexpr const char* kWhere[] = {"A1", "A2", "A3", "A4", "B1", "B2", "B3", "B4"
 std::optional<Limit> ParseLimitValue(std::string_view value, std::string& error)
 {
     Limit l;
-    l.text = std::string(trim(value));
-    std::string_view v = trim(value);
+    l.text = std::string(trimIniSpace(value));
+    std::string_view v = trimIniSpace(value);
     if (v.empty()) return l;  // no limit
 
     if (startsWithNoCase(v, "ref")) {
-        v = trim(v.substr(3));
+        v = trimIniSpace(v.substr(3));
         // "+-", "±" (UTF-8 or GBK) all read as plus or minus.
         if (v.substr(0, 2) == "+-") v.remove_prefix(2);
         else if (v.substr(0, 2) == "\xC2\xB1" || v.substr(0, 2) == "\xA1\xC0") v.remove_prefix(2);
@@ -71,10 +51,10 @@ std::optional<Limit> ParseLimitValue(std::string_view value, std::string& error)
             error = "a relative limit is written \"ref +- 0.5\" or \"ref +- 10%\"";
             return std::nullopt;
         }
-        v = trim(v);
+        v = trimIniSpace(v);
         if (!v.empty() && v.back() == '%') {
             l.percent = true;
-            v = trim(v.substr(0, v.size() - 1));
+            v = trimIniSpace(v.substr(0, v.size() - 1));
         }
         const auto d = parseNumber(v);
         if (!d || *d < 0) {
@@ -91,7 +71,7 @@ std::optional<Limit> ParseLimitValue(std::string_view value, std::string& error)
         error = "a limit is written \"MIN .. MAX\", \"MIN ..\", \".. MAX\" or \"ref +- DEVIATION\"";
         return std::nullopt;
     }
-    const std::string_view low = trim(v.substr(0, dots)), high = trim(v.substr(dots + 2));
+    const std::string_view low = trimIniSpace(v.substr(0, dots)), high = trimIniSpace(v.substr(dots + 2));
     if (low.empty() && high.empty()) {
         error = "\"..\" needs a minimum, a maximum or both";
         return std::nullopt;
@@ -123,10 +103,10 @@ const Limit* LimitSet::find(int op, std::string_view key, std::string_view where
     for (const Entry& e : m_entries) {
         if (e.op != op) continue;
         const std::string_view k = e.key;
-        if (!where.empty() && k.size() == key.size() + 1 + where.size() && equalsNoCase(k.substr(0, key.size()), key) &&
-            k[key.size()] == '.' && equalsNoCase(k.substr(key.size() + 1), where))
+        if (!where.empty() && k.size() == key.size() + 1 + where.size() && iniEqualsNoCase(k.substr(0, key.size()), key) &&
+            k[key.size()] == '.' && iniEqualsNoCase(k.substr(key.size() + 1), where))
             return &e.limit;
-        if (equalsNoCase(k, key)) general = &e.limit;
+        if (iniEqualsNoCase(k, key)) general = &e.limit;
     }
     return general;
 }
@@ -162,7 +142,7 @@ LimitFileResult ParseLimitSet(std::string_view text)
         // A comment runs from ';' or '#' to the end of the line.
         const auto comment = line.find_first_of(";#");
         if (comment != std::string_view::npos) line = line.substr(0, comment);
-        line = trim(line);
+        line = trimIniSpace(line);
         if (line.empty()) {
             if (end == text.size()) break;
             continue;
@@ -173,14 +153,14 @@ LimitFileResult ParseLimitSet(std::string_view text)
                 section = None;
                 continue;
             }
-            const std::string_view name = trim(line.substr(1, line.size() - 2));
+            const std::string_view name = trimIniSpace(line.substr(1, line.size() - 2));
             section = None;
-            if (equalsNoCase(name, "Limits")) {
+            if (iniEqualsNoCase(name, "Limits")) {
                 section = Header;
                 continue;
             }
             for (int i = 0; i < 6; ++i)
-                if (equalsNoCase(name, kLimitSections[i])) {
+                if (iniEqualsNoCase(name, kLimitSections[i])) {
                     section = Operation;
                     op = i;
                 }
@@ -195,9 +175,9 @@ LimitFileResult ParseLimitSet(std::string_view text)
             fail("expected \"Name = limit\"");
             continue;
         }
-        const std::string_view key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
+        const std::string_view key = trimIniSpace(line.substr(0, eq)), value = trimIniSpace(line.substr(eq + 1));
         if (section == Header) {
-            if (equalsNoCase(key, "Name")) out.set.name = std::string(value);
+            if (iniEqualsNoCase(key, "Name")) out.set.name = std::string(value);
             continue;
         }
         if (section == None) {
@@ -211,7 +191,7 @@ LimitFileResult ParseLimitSet(std::string_view text)
         const std::string_view where = dot == std::string_view::npos ? std::string_view() : key.substr(dot + 1);
         const char* canonical = nullptr;
         for (const char* k : kLimitKeys)
-            if (equalsNoCase(base, k)) canonical = k;
+            if (iniEqualsNoCase(base, k)) canonical = k;
         if (!canonical) {
             fail("unknown value \"" + std::string(key) + "\"");
             continue;
@@ -220,7 +200,7 @@ LimitFileResult ParseLimitSet(std::string_view text)
         if (dot != std::string_view::npos) {
             const char* w = nullptr;
             for (const char* x : kWhere)
-                if (equalsNoCase(where, x)) w = x;
+                if (iniEqualsNoCase(where, x)) w = x;
             if (!w) {
                 fail("\"" + std::string(where) + "\" is not a channel A1..C4 or a phase A, B, C");
                 continue;
@@ -235,7 +215,7 @@ LimitFileResult ParseLimitSet(std::string_view text)
         }
         bool duplicate = false;
         for (const LimitSet::Entry& e : out.set.entries())
-            if (e.op == op && equalsNoCase(e.key, full)) {
+            if (e.op == op && iniEqualsNoCase(e.key, full)) {
                 fail(std::string(key) + " is set twice (first on line " + std::to_string(e.limit.line) + ")");
                 duplicate = true;
             }
