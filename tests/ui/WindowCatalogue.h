@@ -23,6 +23,7 @@
 #include "UDlgPassword.h"
 #include "UDlgProcess.h"
 #include "UDlgSetEntry.h"
+#include "UDlgSetParam.h"
 #include "UDlgSystem.h"
 #include "UDlgTest.h"
 #include "UDlgVoltageCheck.h"
@@ -67,6 +68,17 @@ inline std::vector<WindowMaker> AllWindows(const std::string& iniPath)
                      [link, mode](MeasurementModel& m, std::unique_ptr<DeviceLink>& l) -> std::unique_ptr<QWidget> {
                          m.TestSettings.iTestMode = static_cast<std::uint8_t>(mode);
                          return std::make_unique<TFrmTest>(m, link(m, l), nullptr);
+                     }});
+    }
+    // The settings dialog on each of its pages, with the coil-type controls an instrument
+    // of variant 1 shows.
+    for (int page = 0; page < setparam::PageCount; ++page) {
+        w.push_back({QString("FrmSetParam page %1").arg(page), true,
+                     [page](MeasurementModel& m, std::unique_ptr<DeviceLink>&) -> std::unique_ptr<QWidget> {
+                         m.DeviceVariant = 1;
+                         auto dlg = std::make_unique<TFrmSetParam>(m, nullptr);
+                         dlg->PreparePage(page);
+                         return dlg;
                      }});
     }
     w.push_back({"FrmSystem", true, [link](MeasurementModel& m, std::unique_ptr<DeviceLink>& l) -> std::unique_ptr<QWidget> {

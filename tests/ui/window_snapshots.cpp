@@ -1,16 +1,44 @@
 // Pictures of every window in Chinese and English for review (not a test).
-// Usage: window_snapshots <out-dir>
+// Usage: window_snapshots <out-dir> [test.vud]
+// With a test file the main window shows it, and its report preview is pictured too.
 #include <filesystem>
 
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStackedWidget>
+#include <QEventLoop>
 #include <QTimer>
 
 #include "WindowCatalogue.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+void waitMs(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Pictures the modal dialog `action` opens, then closes it.
+void grabModal(QAction* action, const QString& file)
+{
+    ModalHelper helper;
+    helper.then([file](QWidget* w) {
+        QApplication::processEvents();
+        w->grab().save(file);
+        if (auto* d = qobject_cast<QDialog*>(w))
+            d->reject();
+        else
+            w->close();
+    });
+    action->trigger();
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -26,6 +54,7 @@ int main(int argc, char** argv)
     qputenv("KM4710_SOCKET", QByteArray::fromStdString((home / "none.sock").string()));
     QApplication app(argc, argv);
     const std::string ini = (home / "Vud.ini").string();
+    const std::string testFile = argc > 2 ? fs::absolute(argv[2]).string() : std::string();
     for (bool chinese : {true, false}) {
         const QString lang = chinese ? "zh" : "en";
         for (const WindowMaker& maker : AllWindows(ini)) {
@@ -42,6 +71,12 @@ int main(int argc, char** argv)
             QApplication::processEvents();
             if (auto* main = qobject_cast<TFrmMain*>(w.get())) {
                 main->resize(1100, 720);
+                if (!testFile.empty()) {
+                    ModalHelper closer;
+                    main->OpenTestFile(testFile, false);
+                    for (int i = 0; i < 200 && main->AnalysisRunning(); ++i)
+                        waitMs(20);
+                }
                 QApplication::processEvents();
                 main->grab().save(base + "-chart.png");
                 main->ActDataTable->trigger();
@@ -57,6 +92,9 @@ int main(int argc, char** argv)
                     menu->grab().save(base + "-menu-" + menu->objectName() + ".png");
                     menu->hide();
                 }
+                grabModal(main->ActLimits, base + "-limits.png");
+                if (!testFile.empty())
+                    grabModal(main->ActPrintView, base + "-preview.png");
                 continue;
             }
             w->grab().save(base + ".png");

@@ -22,6 +22,7 @@
 
 #include "DeviceLink.h"
 #include "InstrumentCommands.h"
+#include "ULanguage.h"
 
 using namespace setparam;
 
@@ -97,6 +98,10 @@ TFrmSetParam::TFrmSetParam(MeasurementModel& model, DeviceLink* link, QWidget* p
     layout->addLayout(buttons);
 
     applyCreationRules();
+    TranslateForm(m_model.gbChinese, this);
+    // The shared BtnOk key is the voltage calibration's "Calibrate"; this one confirms.
+    BtnOk->setText(tr2("确定", "OK"));
+    // After the translation: the blanks of the translated captions carry the edits.
     widenBlanks();
     setFixedSize(sizeHint());
 }
@@ -133,6 +138,10 @@ QRadioButton* makeRadio(QWidget* parent, const char* name, const char* caption)
     return r;
 }
 
+// An item of a radio group: no component name, so the language file leaves the text the
+// code gives it in the interface language.
+QRadioButton* listItem(QWidget* group, const char* caption) { return new QRadioButton(QString::fromUtf8(caption), group); }
+
 QCheckBox* makeCheck(QWidget* parent, const char* name, const char* caption)
 {
     auto* c = new QCheckBox(QString::fromUtf8(caption), parent);
@@ -163,8 +172,8 @@ void numberOnly(QLineEdit* e) { e->setValidator(new QRegularExpressionValidator(
 void TFrmSetParam::buildUserInfo()
 {
     TSUserInfo = makePage(MyPageCtrl, "TSUserInfo");
-    auto* breaker = makeGroup(TSUserInfo, "GroupBox1", "断路器");
-    auto* tester = makeGroup(TSUserInfo, "GroupBox2", "实验者");
+    auto* breaker = makeGroup(TSUserInfo, "GBBreaker", "断路器");
+    auto* tester = makeGroup(TSUserInfo, "GBTester", "实验者");
     auto row = [](QGridLayout* grid, int r, QLabel* label, QWidget* field) {
         grid->addWidget(label, r, 0, Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(field, r, 1);
@@ -173,22 +182,22 @@ void TFrmSetParam::buildUserInfo()
     EdtSetXHGG = makeEdit(breaker, "EdtSetXHGG");
     EdtSetZZDW = makeEdit(breaker, "EdtSetZZDW");
     EdtSetCCBH = makeEdit(breaker, "EdtSetCCBH");
-    row(g1, 0, makeLabel(breaker, "lblSetXHGG", "型号规格"), EdtSetXHGG);
-    row(g1, 1, makeLabel(breaker, "lblSetZZDW", "制造单位"), EdtSetZZDW);
-    row(g1, 2, makeLabel(breaker, "lblSetCCBH", "出厂编号"), EdtSetCCBH);
+    row(g1, 0, makeLabel(breaker, "lblHeadXHGG", "型号规格"), EdtSetXHGG);
+    row(g1, 1, makeLabel(breaker, "lblHeadZZDW", "制造单位"), EdtSetZZDW);
+    row(g1, 2, makeLabel(breaker, "lblHeadCCBH", "出厂编号"), EdtSetCCBH);
     auto* date = new QHBoxLayout;
     date->setSpacing(4);
     EdtSetY = makeEdit(breaker, "EdtSetY", 48);
     EdtSetM = makeEdit(breaker, "EdtSetM", 32);
     EdtSetD = makeEdit(breaker, "EdtSetD", 32);
     date->addWidget(EdtSetY);
-    date->addWidget(makeLabel(breaker, "lblSetY", "年"));
+    date->addWidget(makeLabel(breaker, "lblHeadY", "年"));
     date->addWidget(EdtSetM);
-    date->addWidget(makeLabel(breaker, "lblSetM", "月"));
+    date->addWidget(makeLabel(breaker, "lblHeadM", "月"));
     date->addWidget(EdtSetD);
-    date->addWidget(makeLabel(breaker, "lblSetD", "日"));
+    date->addWidget(makeLabel(breaker, "lblHeadD", "日"));
     date->addStretch();
-    g1->addWidget(makeLabel(breaker, "lblSetDate", "出厂日期"), 3, 0, Qt::AlignRight | Qt::AlignVCenter);
+    g1->addWidget(makeLabel(breaker, "lblHeadDate", "出厂日期"), 3, 0, Qt::AlignRight | Qt::AlignVCenter);
     g1->addLayout(date, 3, 1);
     for (QLineEdit* e : {EdtSetY, EdtSetM, EdtSetD}) {
         digitsOnly(e);
@@ -204,11 +213,11 @@ void TFrmSetParam::buildUserInfo()
     MemoRemark->setObjectName("MemoRemark");
     MemoRemark->setTabChangesFocus(true);
     MemoRemark->setFixedHeight(52);
-    row(g2, 0, makeLabel(tester, "lblSetSYDD", "实验地点"), EdtSetSYDD);
-    row(g2, 1, makeLabel(tester, "lblSetSYDW", "实验单位"), EdtSetSYDW);
-    row(g2, 2, makeLabel(tester, "lblSetSYRY", "实验人员"), EdtSetSYRY);
-    row(g2, 3, makeLabel(tester, "lblSetSYYQ", "实验仪器"), EdtSetSYYQ);
-    g2->addWidget(makeLabel(tester, "lblSetBZ", "备    注"), 4, 0, Qt::AlignRight | Qt::AlignTop);
+    row(g2, 0, makeLabel(tester, "lblHeadSYDD", "实验地点"), EdtSetSYDD);
+    row(g2, 1, makeLabel(tester, "lblHeadSYDW", "实验单位"), EdtSetSYDW);
+    row(g2, 2, makeLabel(tester, "lblHeadSYRY", "实验人员"), EdtSetSYRY);
+    row(g2, 3, makeLabel(tester, "lblHeadSYYQ", "实验仪器"), EdtSetSYYQ);
+    g2->addWidget(makeLabel(tester, "lblHeadBZ", "备    注"), 4, 0, Qt::AlignRight | Qt::AlignTop);
     g2->addWidget(MemoRemark, 4, 1);
     for (QLineEdit* e : {EdtSetXHGG, EdtSetZZDW, EdtSetCCBH, EdtSetSYDD, EdtSetSYDW, EdtSetSYRY, EdtSetSYYQ})
         e->setMaxLength(128);
@@ -264,7 +273,7 @@ void TFrmSetParam::buildTestMode()
     auto* tl = new QVBoxLayout(RGTimeInterval);
     const char* intervals[] = {"0.01 ms", "0.1 ms"};
     for (int i = 0; i < 2; ++i) {
-        TimeIntervalItems[i] = makeRadio(RGTimeInterval, i == 0 ? "RGTimeInterval0" : "RGTimeInterval1", intervals[i]);
+        TimeIntervalItems[i] = listItem(RGTimeInterval, intervals[i]);
         m_timeInterval->addButton(TimeIntervalItems[i], i);
         tl->addWidget(TimeIntervalItems[i]);
     }
@@ -281,7 +290,7 @@ void TFrmSetParam::buildTestMode()
     rl->addWidget(SampleRate1);
     rl->addStretch();
 
-    auto* sensor = makeGroup(TSTestMode, "GBSensor", "传感器");
+    auto* sensor = makeGroup(TSTestMode, "GBResSetup", "传感器");
     RBResSetup0 = makeRadio(sensor, "RBResSetup0", "定标：标称长度 ");
     RBResSetup1 = makeRadio(sensor, "RBResSetup1", "不定：校准行程   ");
     EdtTestResLength = makeEdit(sensor, "EdtTestResLength", 64);
@@ -330,8 +339,7 @@ void TFrmSetParam::buildVelocity()
     auto* fl = new QVBoxLayout(RGOutSddyS1);
     fl->setSpacing(2);
     for (int k = 0; k < kFixedVelocityCount; ++k) {
-        const QByteArray name = "RGOutSddyS1Item" + QByteArray::number(k);
-        FixedVelocityItems[k] = makeRadio(RGOutSddyS1, name.constData(), fixedVelocityText(k, m_model.gbChinese));
+        FixedVelocityItems[k] = listItem(RGOutSddyS1, fixedVelocityText(k, m_model.gbChinese));
         m_velocity->addButton(FixedVelocityItems[k], k);
         fl->addWidget(FixedVelocityItems[k]);
     }
@@ -349,8 +357,7 @@ void TFrmSetParam::buildVelocity()
     auto* el = new QVBoxLayout(RGOutSddyS2);
     el->setSpacing(6);
     for (int k = 0; k < kEditableVelocityCount; ++k) {
-        const QByteArray name = "RGOutSddyS2Item" + QByteArray::number(k);
-        QRadioButton* r = makeRadio(RGOutSddyS2, name.constData(), editableVelocityText(k, m_model.gbChinese));
+        QRadioButton* r = listItem(RGOutSddyS2, editableVelocityText(k, m_model.gbChinese));
         r->setMinimumHeight(26);
         EditableVelocityItems[k] = r;
         m_velocity->addButton(r, 100 + k);
@@ -387,7 +394,7 @@ void TFrmSetParam::buildPower()
     numberOnly(EdtSetVoltage);
     auto* sl = new QGridLayout(supply);
     sl->addWidget(RBSourceMode0, 0, 0);
-    sl->addWidget(makeLabel(supply, "lblSetVoltage", "电压(V)："), 0, 1, Qt::AlignRight | Qt::AlignVCenter);
+    sl->addWidget(makeLabel(supply, "lblSourceVoltage", "电压(V)："), 0, 1, Qt::AlignRight | Qt::AlignVCenter);
     sl->addWidget(EdtSetVoltage, 0, 2);
     sl->addWidget(RBSourceMode1, 1, 0);
     sl->addWidget(RBSourceMode2, 2, 0);
@@ -500,8 +507,7 @@ void TFrmSetParam::buildMinTrip()
     m_lowVolTrig = new QButtonGroup(this);
     auto* tl = new QVBoxLayout(RGLowVolTrig);
     for (int k = 0; k < 2; ++k) {
-        const QByteArray name = "RGLowVolTrigItem" + QByteArray::number(k);
-        LowVolTrigItems[k] = makeRadio(RGLowVolTrig, name.constData(), lowVolTrigText(k, m_model.gbChinese));
+        LowVolTrigItems[k] = listItem(RGLowVolTrig, lowVolTrigText(k, m_model.gbChinese));
         m_lowVolTrig->addButton(LowVolTrigItems[k], k);
         tl->addWidget(LowVolTrigItems[k]);
     }
@@ -602,15 +608,20 @@ bool TFrmSetParam::Execute(int page)
     const TTestTitle title = m_model.TestTitle;
     const int tailMargin = m_model.TailMargin;
 
-    MyPageCtrl->setCurrentIndex(page >= 0 && page < PageCount ? page : 0);
-    setWindowTitle(tr2("测试设置 - ", "Test set - ") + u8(m_model.strTestName));
-    FillFromModel();
+    PreparePage(page);
     if (exec() == QDialog::Accepted) return true;
     // A refused OK or the header command has stored some fields: give them back.
     m_model.TestSettings = settings;
     m_model.TestTitle = title;
     m_model.TailMargin = tailMargin;
     return false;
+}
+
+void TFrmSetParam::PreparePage(int page)
+{
+    MyPageCtrl->setCurrentIndex(page >= 0 && page < PageCount ? page : 0);
+    setWindowTitle(tr2("测试设置 - ", "Test set - ") + u8(m_model.strTestName));
+    FillFromModel();
 }
 
 void TFrmSetParam::FillFromModel() { fill(fromModel(m_model)); }

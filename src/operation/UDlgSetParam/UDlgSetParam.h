@@ -40,6 +40,9 @@ public:
     // OK stored everything; otherwise the model is as it was before the call.
     bool Execute(int page);
 
+    // What opening does before running modally: selects `page`, sets the caption and fills
+    // every control from the model.
+    void PreparePage(int page);
     // Fills every control from the model, as opening does.
     void FillFromModel();
     // The controls as the validation reads them.

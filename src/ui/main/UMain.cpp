@@ -146,9 +146,6 @@ void TFrmMain::createActions()
     ActPrintView = make("ActPrintView", "打印预览...", none);
     ActPrint = make("ActPrint", "打印", none);
     ActExportPdf = make("ActExportPdf", "导出PDF", none);
-    ActPageSet->setStatusTip(u8("打印页面设置"));
-    ActPrintView->setStatusTip(u8("预览测试报告"));
-    ActPrint->setStatusTip(u8("打印测试报告"));
     ActExportWord = make("ActExportWord", "Word格式...", none);
     ActExportExcel = make("ActExportExcel", "Excel格式...", none);
     ActPMS = make("ActPMS", "PMS试验项导出", none);
@@ -525,6 +522,10 @@ void TFrmMain::applyLanguageTexts()
     ActExportComtrade->setText(u8(pick(m, "COMTRADE格式...", "COMTRADE...")));
     ActExportCsv->setText(u8(pick(m, "CSV格式...", "CSV...")));
     ActLimits->setText(u8(pick(m, "限值...", "Limits...")));
+    // The status-bar hints of the report items: no language file reaches them.
+    ActPageSet->setStatusTip(u8(pick(m, "打印页面设置", "Page setup for the report")));
+    ActPrintView->setStatusTip(u8(pick(m, "预览测试报告", "Preview the test report")));
+    ActPrint->setStatusTip(u8(pick(m, "打印测试报告", "Print the test report")));
 }
 
 void TFrmMain::applySizeLimits()
