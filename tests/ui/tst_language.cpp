@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include <QAction>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -89,6 +90,8 @@ private slots:
     void everyWindowHasItsKeys();
     void chineseFileKeepsTheDesignedTexts();
     void englishWindowsShowNoChinese();
+    void settingsDialogTexts_data();
+    void settingsDialogTexts();
     void missingKeyKeepsTextAndEmptyValueBlanks();
     void withoutLangFilesEnglishKeepsDesignedCaptions();
     void toolButtonHintSurvivesActionChanges();
@@ -231,6 +234,72 @@ void TestLanguage::englishWindowsShowNoChinese()
         });
     }
     QVERIFY2(chinese.isEmpty(), qPrintable("\n" + chinese.join('\n')));
+}
+
+void TestLanguage::settingsDialogTexts_data()
+{
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<QStringList>("pages");
+    QTest::addColumn<QStringList>("fromCode");  // OK, fixed velocity 9, editable 5, criterion 1
+    QTest::addColumn<QString>("sensorGroup");
+    QTest::newRow("Chinese") << true
+                             << QStringList{"用户信息", "测量模式", "测速选型", "电源操控", "合分操作", "动作电压",
+                                            "同步触发", "参数显示"}
+                             << QStringList{"确定", "分合全程",
+                                            "分－行程                 ％，行程                 ％－合", "辅助开关切换"}
+                             << "传感器";
+    QTest::newRow("English") << false
+                             << QStringList{"Title", "Test Mode", "Velocity", "Power", "Sequence", "Min.trip",
+                                            "Trigger", "Results"}
+                             << QStringList{"OK", "O  or C(100% travel)",
+                                            "O to travel                 %,travel               % to C", "coil current"}
+                             << "Travel Sensor";
+}
+
+// The settings dialog's texts that the code sets by language (page captions, list items, its
+// OK button, whose name the voltage calibration's "Calibrate" shares) win over the file; the
+// rest comes from the file; every edit box lies on its caption's blank, inside its caption.
+void TestLanguage::settingsDialogTexts()
+{
+    QFETCH(bool, chinese);
+    QFETCH(QStringList, pages);
+    QFETCH(QStringList, fromCode);
+    QFETCH(QString, sensorGroup);
+    MeasurementModel m;
+    LoadSettings(m, m_dir.path().toStdString() + "/none.ini");
+    m.gbChinese = chinese;
+    m.DeviceVariant = 1;
+    TFrmSetParam dlg(m, nullptr);
+    dlg.PreparePage(0);
+    QCOMPARE(dlg.windowTitle().startsWith(chinese ? "测试设置 - " : "Test set - "), true);
+    QStringList tabs;
+    for (int p = 0; p < dlg.MyPageCtrl->count(); ++p)
+        tabs << dlg.MyPageCtrl->tabText(p);
+    QCOMPARE(tabs, pages);
+    QCOMPARE((QStringList{dlg.BtnOk->text(), dlg.FixedVelocityItems[9]->text(), dlg.EditableVelocityItems[5]->text(),
+                          dlg.LowVolTrigItems[1]->text()}),
+             fromCode);
+    QCOMPARE(dlg.findChild<QGroupBox*>("GBResSetup")->title(), sensorGroup);
+
+    dlg.show();
+    QStringList misplaced;
+    for (int page : {2, 4}) {
+        dlg.MyPageCtrl->setCurrentIndex(page);
+        QApplication::processEvents();
+        for (QLineEdit* e : dlg.MyPageCtrl->widget(page)->findChildren<QLineEdit*>()) {
+            QWidget* host = e->parentWidget();
+            if (!qobject_cast<QRadioButton*>(host) && !qobject_cast<QLabel*>(host))
+                continue;
+            const QRect r = e->geometry();
+            bool apart = host->rect().contains(r) && r.width() >= 30;
+            for (QLineEdit* other : host->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
+                if (other != e && other->geometry().intersects(r))
+                    apart = false;
+            if (!apart)
+                misplaced << e->objectName();
+        }
+    }
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(' ')));
 }
 
 void TestLanguage::missingKeyKeepsTextAndEmptyValueBlanks()

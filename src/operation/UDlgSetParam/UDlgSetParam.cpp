@@ -427,6 +427,8 @@ void TFrmSetParam::buildSequence()
     m_operations = new QButtonGroup(this);
     auto* grid = new QGridLayout(group);
     grid->setVerticalSpacing(8);
+    // Keeps the two delays of a three-step sequence apart.
+    grid->setHorizontalSpacing(16);
     for (int k = 0; k < kOperationCount; ++k) {
         const QByteArray name = "RBOperateMode" + QByteArray::number(k);
         RBOperateMode[k] = makeRadio(group, name.constData(), names[k]);
