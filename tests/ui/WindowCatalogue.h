@@ -116,13 +116,13 @@ inline std::vector<WindowMaker> AllWindows(const std::string& iniPath)
                      }});
     }
 #ifdef HAVE_VUDPREVIEW
-    w.push_back({"FrmPreview", false, [](MeasurementModel&, std::unique_ptr<DeviceLink>&) -> std::unique_ptr<QWidget> {
+    w.push_back({"FrmPreview", false, [](MeasurementModel& m, std::unique_ptr<DeviceLink>&) -> std::unique_ptr<QWidget> {
                      static QPrinter printer(QPrinter::HighResolution);
                      printer.setOutputFormat(QPrinter::PdfFormat);
                      return std::make_unique<TFrmPreview>(&printer, [](QPrinter* p) {
                          QPainter painter(p);
                          painter.drawText(100, 100, "report");
-                     });
+                     }, nullptr, m.gbChinese);
                  }});
 #endif
     return w;

@@ -93,6 +93,7 @@ TFrmGetRecordData::TFrmGetRecordData(DeviceLink& link, int recordCount, QWidget*
     auto* field = new QHBoxLayout;
     field->setSpacing(1);
     field->addWidget(Label1);
+    field->addSpacing(5);  // the arrows hug the field, the caption does not
     field->addWidget(EdtRecord, 1);
     field->addLayout(arrows);
 

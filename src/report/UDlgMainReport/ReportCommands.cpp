@@ -24,7 +24,8 @@ void ActPrintExecute(TFrmMain& w)
 void ActPrintViewExecute(TFrmMain& w)
 {
     const std::unique_ptr<TQrpMain> report = TQrpMain::FromWindow(w, false);
-    TFrmPreview preview(&CurrentPrinter(), [&report](QPrinter* printer) { PrintReport(*report, *printer); }, &w);
+    TFrmPreview preview(&CurrentPrinter(), [&report](QPrinter* printer) { PrintReport(*report, *printer); }, &w,
+                        w.model().gbChinese);
     preview.exec();
 }
 

@@ -20,7 +20,8 @@ QString u8(const char* s) { return QString::fromUtf8(s); }
 
 }  // namespace
 
-TFrmPreview::TFrmPreview(QPrinter* printer, std::function<void(QPrinter*)> paint, QWidget* parent) : QDialog(parent)
+TFrmPreview::TFrmPreview(QPrinter* printer, std::function<void(QPrinter*)> paint, QWidget* parent, bool chinese)
+    : QDialog(parent)
 {
     setObjectName("FrmPreview");
     setWindowTitle("report");
@@ -49,9 +50,11 @@ TFrmPreview::TFrmPreview(QPrinter* printer, std::function<void(QPrinter*)> paint
             connect(a, &QAction::triggered, this, handler);
         return b;
     };
-    tbZToFit = button("tbZToFit", "整张纸缩微显示", QStyle::SP_TitleBarNormalButton, "整页", &TFrmPreview::tbZToFitClick);
+    tbZToFit = button("tbZToFit", "整张纸缩微显示", QStyle::SP_TitleBarNormalButton, chinese ? "整页" : "Page",
+                      &TFrmPreview::tbZToFitClick);
     tb100 = button("tb100", "100%显示", QStyle::SP_FileDialogContentsView, "100%", &TFrmPreview::tb100Click);
-    tbZToWidth = button("tbZToWidth", "调整为宽度适合", QStyle::SP_TitleBarMaxButton, "页宽", &TFrmPreview::tbZToWidthClick);
+    tbZToWidth = button("tbZToWidth", "调整为宽度适合", QStyle::SP_TitleBarMaxButton, chinese ? "页宽" : "Width",
+                        &TFrmPreview::tbZToWidthClick);
     auto* zoom = new QActionGroup(this);
     for (QToolButton* b : {tbZToFit, tb100, tbZToWidth}) {
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);  // the zoom is told by its words
@@ -64,7 +67,7 @@ TFrmPreview::TFrmPreview(QPrinter* printer, std::function<void(QPrinter*)> paint
     tbNext = button("tbNext", "下一页", QStyle::SP_MediaSeekForward, "下一页", &TFrmPreview::tbNextClick);
     tbLast = button("tbLast", "最后一页", QStyle::SP_MediaSkipForward, "最后一页", &TFrmPreview::tbLastClick);
     ToolBar1->addSeparator();
-    tbExit = button("tbExit", "退出预览", QStyle::SP_DialogCloseButton, "退出", nullptr);
+    tbExit = button("tbExit", "退出预览", QStyle::SP_DialogCloseButton, chinese ? "退出" : "Close", nullptr);
     connect(tbExit->defaultAction(), &QAction::triggered, this, &QDialog::close);
 
     QRPreview = new QPrintPreviewWidget(printer, this);

@@ -20,7 +20,10 @@ class TFrmPreview : public QDialog {
 public:
     // `paint` draws every page on the printer it is given; `printer` sets the paper and
     // outlives the window.
-    TFrmPreview(QPrinter* printer, std::function<void(QPrinter*)> paint, QWidget* parent = nullptr);
+    // `chinese` picks the words on the zoom buttons; the hints and the page count stay as
+    // they are in either language.
+    TFrmPreview(QPrinter* printer, std::function<void(QPrinter*)> paint, QWidget* parent = nullptr,
+                bool chinese = true);
 
     int PageNumber() const { return m_page; }
     int PageCount() const { return m_pageCount; }
