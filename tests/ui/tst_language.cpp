@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include <QAction>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -61,6 +64,46 @@ Texts textsOf(QWidget* w)
         t.byKey.emplace(s.key, s.text());
     }
     return t;
+}
+
+// What else an operator reads: hints, status-bar hints, page captions, list entries, field
+// contents and grid headings (which no language file reaches; the code sets them).
+std::vector<std::pair<QString, QString>> otherTexts(QWidget* form)
+{
+    std::vector<std::pair<QString, QString>> out;
+    auto name = [](const QObject* o) {
+        return o->objectName().isEmpty() ? QString(o->metaObject()->className()) : o->objectName();
+    };
+    QList<QObject*> all = form->findChildren<QObject*>();
+    all.prepend(form);
+    for (QObject* o : all) {
+        if (auto* a = qobject_cast<QAction*>(o)) {
+            out.emplace_back(name(a) + " hint", a->toolTip());
+            out.emplace_back(name(a) + " status", a->statusTip());
+            continue;
+        }
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->objectName().startsWith("qt_"))
+            continue;
+        out.emplace_back(name(w) + " hint", w->toolTip());
+        out.emplace_back(name(w) + " status", w->statusTip());
+        if (auto* tabs = qobject_cast<QTabWidget*>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                out.emplace_back(name(w) + " page", tabs->tabText(i));
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            for (int i = 0; i < combo->count(); ++i)
+                out.emplace_back(name(w) + " item", combo->itemText(i));
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            out.emplace_back(name(w) + " text", edit->text());
+            out.emplace_back(name(w) + " placeholder", edit->placeholderText());
+        }
+        if (auto* table = qobject_cast<QTableWidget*>(w))
+            for (int r = 0; r < table->rowCount(); ++r)
+                for (int c = 0; c < table->columnCount(); ++c)
+                    if (const QTableWidgetItem* it = table->item(r, c))
+                        out.emplace_back(QString("%1 cell %2,%3").arg(name(w)).arg(r).arg(c), it->text());
+    }
+    return out;
 }
 
 // Sets the folder the language files come from for the windows made in `f`.
@@ -231,6 +274,9 @@ void TestLanguage::englishWindowsShowNoChinese()
             for (const auto& [key, text] : t.all)
                 if (hasChinese(text))
                     chinese << QString("%1: %2=%3").arg(maker.name, key, text);
+            for (const auto& [where, text] : otherTexts(w.get()))
+                if (hasChinese(text))
+                    chinese << QString("%1: %2 \"%3\"").arg(maker.name, where, text);
         });
     }
     QVERIFY2(chinese.isEmpty(), qPrintable("\n" + chinese.join('\n')));

@@ -518,9 +518,9 @@ void TFrmMain::applyLanguageTexts()
     m.strMsgCaption = pick(m, kCaptionZh, kCaptionEn);
     MMChinese->setText(u8(pick(m, "中文", "Chinese")));
     MMEnglish->setText(u8(pick(m, "英文", "English")));
-    ActExportPdf->setText(u8(pick(m, "导出PDF", "Export PDF")));
-    ActExportComtrade->setText(u8(pick(m, "COMTRADE格式...", "COMTRADE...")));
-    ActExportCsv->setText(u8(pick(m, "CSV格式...", "CSV...")));
+    ActExportPdf->setText(u8(pick(m, "导出PDF", "Export PDF...")));
+    ActExportComtrade->setText(u8(pick(m, "COMTRADE格式...", "COMTRADE Files...")));
+    ActExportCsv->setText(u8(pick(m, "CSV格式...", "CSV File...")));
     ActLimits->setText(u8(pick(m, "限值...", "Limits...")));
     // The status-bar hints of the report items: no language file reaches them.
     ActPageSet->setStatusTip(u8(pick(m, "打印页面设置", "Page setup for the report")));
