@@ -7,7 +7,7 @@ build="${1:-$here/build}"
 
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-serialport-dev qt6-5compat-dev libgl1-mesa-dev
+  qt6-base-dev qt6-serialport-dev qt6-5compat-dev qt6-translations-l10n libgl1-mesa-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang
   xvfb xauth imagemagick fonts-noto-cjk fonts-arphic-ukai fonts-droid-fallback fonts-dejavu-core poppler-utils socat valgrind
   libreoffice-calc-nogui libreoffice-writer-nogui python3-uno

@@ -4,11 +4,15 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
+#include "IniFile.h"
 #include "MainRules.h"
 #include "OfficeExports.h"
 #include "ToolIcons.h"
+#include "UDataCenter.h"
 #include "UMain.h"
 #include "WindowsFonts.h"
 
@@ -50,6 +54,14 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName("kmzaradadizu");
     QApplication::setWindowIcon(ProgramIcon());
     RegisterWindowsFontNames();
+    // Qt's own words (message-box buttons, file, page and print dialogs) in the program's
+    // language; the language only changes with a restart.
+    QTranslator qtWords;
+    IniFile ini;
+    ini.load(settingsPath());
+    if (ini.readBool("Common", "gbChinese", true) &&
+        qtWords.load("qtbase_zh_CN", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtWords);
 
     TFrmMain window(theModel());
     InstallOfficeExports(window);
