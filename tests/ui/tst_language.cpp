@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTranslator>
 #include <QtTest>
 
 #include "LangFile.h"
@@ -135,6 +137,7 @@ private slots:
     void englishWindowsShowNoChinese();
     void settingsDialogTexts_data();
     void settingsDialogTexts();
+    void qtWordsFollowTheLanguage();
     void missingKeyKeepsTextAndEmptyValueBlanks();
     void withoutLangFilesEnglishKeepsDesignedCaptions();
     void toolButtonHintSurvivesActionChanges();
@@ -346,6 +349,22 @@ void TestLanguage::settingsDialogTexts()
         }
     }
     QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(' ')));
+}
+
+// Qt's own buttons and dialogs speak Chinese only when the program does.
+void TestLanguage::qtWordsFollowTheLanguage()
+{
+    {
+        QTranslator words;
+        QVERIFY(!InstallQtWords(words, false));
+        QCOMPARE(QDialogButtonBox(QDialogButtonBox::Ok).button(QDialogButtonBox::Ok)->text(), QString("OK"));
+    }
+    QTranslator words;
+    if (!InstallQtWords(words, true))
+        QSKIP("Qt's Chinese catalogue (qt6-translations-l10n) is not installed");
+    QCOMPARE(QDialogButtonBox(QDialogButtonBox::Ok).button(QDialogButtonBox::Ok)->text(), QString("确定"));
+    QCoreApplication::removeTranslator(&words);
+    QCOMPARE(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(), QString("Cancel"));
 }
 
 void TestLanguage::missingKeyKeepsTextAndEmptyValueBlanks()

@@ -9,7 +9,9 @@
 #include <QStackedWidget>
 #include <QEventLoop>
 #include <QTimer>
+#include <QTranslator>
 
+#include "ULanguage.h"
 #include "WindowCatalogue.h"
 
 namespace fs = std::filesystem;
@@ -57,6 +59,8 @@ int main(int argc, char** argv)
     const std::string testFile = argc > 2 ? fs::absolute(argv[2]).string() : std::string();
     for (bool chinese : {true, false}) {
         const QString lang = chinese ? "zh" : "en";
+        QTranslator qtWords;  // as the program has it
+        InstallQtWords(qtWords, chinese);
         for (const WindowMaker& maker : AllWindows(ini)) {
             MeasurementModel m;
             LoadSettings(m, (home / "none.ini").string());

@@ -1,14 +1,17 @@
 #include "ULanguage.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTranslator>
 #include <QVariant>
 #include <QWidget>
 
@@ -113,3 +116,10 @@ void TranslateForm(const LangFile& lang, QWidget* form)
 }
 
 void TranslateForm(bool chinese, QWidget* form) { TranslateForm(LangFile::forLanguage(chinese), form); }
+
+bool InstallQtWords(QTranslator& words, bool chinese)
+{
+    if (!chinese || !words.load("qtbase_zh_CN", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(&words);
+}

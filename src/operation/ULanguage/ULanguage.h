@@ -9,6 +9,7 @@
 #include "LangFile.h"
 
 class QObject;
+class QTranslator;
 class QWidget;
 
 // One translatable text of a window: the caption of a label, check box, push button,
@@ -38,3 +39,8 @@ void TranslateForm(const LangFile& lang, QWidget* form);
 // With the "Chinese" file when `chinese`, else the "English" one; a missing file changes
 // nothing and reports nothing.
 void TranslateForm(bool chinese, QWidget* form);
+
+// Loads Qt's own words (message-box buttons, file, page and print dialogs) for Chinese into
+// `words` and installs it; false (nothing installed) for English or without Qt's Chinese
+// catalogue. `words` must outlive its use.
+bool InstallQtWords(QTranslator& words, bool chinese);

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
 
@@ -13,6 +12,7 @@
 #include "OfficeExports.h"
 #include "ToolIcons.h"
 #include "UDataCenter.h"
+#include "ULanguage.h"
 #include "UMain.h"
 #include "WindowsFonts.h"
 
@@ -59,9 +59,7 @@ int main(int argc, char** argv)
     QTranslator qtWords;
     IniFile ini;
     ini.load(settingsPath());
-    if (ini.readBool("Common", "gbChinese", true) &&
-        qtWords.load("qtbase_zh_CN", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtWords);
+    InstallQtWords(qtWords, ini.readBool("Common", "gbChinese", true));
 
     TFrmMain window(theModel());
     InstallOfficeExports(window);
