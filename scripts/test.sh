@@ -13,10 +13,16 @@ if [ "${1:-}" = "--sanitize" ]; then
   kinds="address,undefined"
   case "${1:-}" in address* | undefined* | thread) kinds="$1"; shift ;; esac
   build="${1:-$here/build-${kinds//,/-}}"
-  VUD_CMAKE_OPTIONS="-DVUD_SANITIZE=$kinds -DVUD_BUILD_BENCHMARKS=OFF" "$here/scripts/setup.sh" "$build"
-  # A report fails the test that caused it; leaks of the Qt platform plugin are not ours.
-  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+  options="-DVUD_SANITIZE=$kinds -DVUD_BUILD_BENCHMARKS=OFF -DVUD_WERROR=OFF"
+  command -v ccache >/dev/null && options+=" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
+  VUD_CMAKE_OPTIONS="$options" "$here/scripts/setup.sh" "$build"
+  # A report fails the test that caused it. What the suppression files hold is noise of the
+  # system's own libraries (Qt, fontconfig, LibreOffice's bridge), each entry saying why.
+  supp="$here/scripts/sanitizers"
+  export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
+  export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
   ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 1500
   exit
 fi

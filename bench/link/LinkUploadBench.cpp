@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "../../tests/link/SimHarness.h"
 #include "DeviceLink.h"
 #include "Frame.h"
+#include "InProcessSim.h"
 #include "InstrumentCommands.h"
 #include "UploadLayout.h"
 #include "UploadTest.h"
@@ -47,7 +47,7 @@ struct Rig {
         return instrument::handshake(*link, nullptr).ok && instrument::sendParams(*link, nullptr).ok &&
                instrument::startTimingTest(*link, nullptr).ok;
     }
-    SimHarness sim;
+    InProcessSim sim;
     MeasurementModel model;
     std::unique_ptr<DeviceLink> link;
 };

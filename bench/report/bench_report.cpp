@@ -11,7 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../../tests/ui/SyntheticTest.h"
+#include "SyntheticTest.h"
 #include "ReportOutput.h"
 #include "UDataCenter.h"
 #include "UDlgMainReport.h"

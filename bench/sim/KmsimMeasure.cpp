@@ -10,8 +10,8 @@
 
 #include "Frame.h"
 #include "Instrument.h"
+#include "KmsimProcess.h"
 #include "ParamBlock.h"
-#include "SimHarness.h"
 #include "UploadLayout.h"
 
 using namespace protocol;

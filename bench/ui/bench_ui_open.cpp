@@ -19,7 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../../tests/ui/SyntheticTest.h"
+#include "SyntheticTest.h"
 #include "AnalysisPipeline.h"
 #include "MyChart.h"
 #include "UDataCenter.h"

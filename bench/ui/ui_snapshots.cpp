@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "../../tests/ui/SyntheticTest.h"
+#include "SyntheticTest.h"
 #include "TextCodec.h"
 #include "UDataCenter.h"
 #include "MyChart.h"

@@ -68,12 +68,12 @@ void TestLimitsView::colouredCellsAndOverallVerdict()
     QVERIFY(w->OpenTestFile(test, false));
     w->Limits()->Choose({"Sample.ini", ""});
     w->ActDataTable->trigger();
-    QTest::qWait(100);
 
     TResultGrid* g = w->findChild<TResultGrid*>("SGData");
-    QVERIFY(g && g->isVisible());
+    QVERIFY(g);
+    QTRY_VERIFY(g->isVisible());
     const auto verdictAt = [&](int r, int c) { return g->item(r, c)->data(TResultGrid::kVerdictRole).toInt(); };
-    QCOMPARE(verdictAt(4, 1), int(TResultGrid::kVerdictFailHigh));  // A4 close time 57.86 > 57.85
+    QTRY_COMPARE(verdictAt(4, 1), int(TResultGrid::kVerdictFailHigh));  // A4 close time 57.86 > 57.85
     QCOMPARE(verdictAt(9, 2), int(TResultGrid::kVerdictFailHigh));  // C1 bounce 1.42 > 1.4
     QCOMPARE(verdictAt(11, 5), int(TResultGrid::kVerdictFailLow));   // velocity 1.09 < 1.1
     QCOMPARE(verdictAt(1, 1), int(TResultGrid::kVerdictPass));
@@ -105,10 +105,9 @@ void TestLimitsView::colouredCellsAndOverallVerdict()
     // A value typed over a cell is judged as typed.
     g->item(4, 1)->setText("57.80");
     g->item(9, 2)->setText("1.40");
-    QTest::qWait(100);
+    QTRY_VERIFY(verdict->text().contains(QString::fromUtf8("不合格：1 项")));
     QCOMPARE(verdictAt(4, 1), int(TResultGrid::kVerdictPass));
     QCOMPARE(verdictAt(9, 2), int(TResultGrid::kVerdictPass));
-    QVERIFY(verdict->text().contains(QString::fromUtf8("不合格：1 项")));
 
     // Another test follows its own side file: "none" beside it wins over Vud.ini.
     const std::string open = (m_home / "open-12ch.vud").string();
@@ -116,14 +115,12 @@ void TestLimitsView::colouredCellsAndOverallVerdict()
     side.writeString("Limits", "Set", "");
     side.save((m_home / "open-12ch.limits").string());
     QVERIFY(w->OpenTestFile(open, false));
-    QTest::qWait(100);
-    QVERIFY(verdict->isHidden());
+    QTRY_VERIFY(verdict->isHidden());
     QCOMPARE(w->findChild<TResultGrid*>("SGData")->item(12, 5)->data(TResultGrid::kVerdictRole).toInt(), 0);
     // The first test brings its own choice back.
     QVERIFY(w->OpenTestFile(test, false));
-    QTest::qWait(100);
-    QVERIFY(verdict->isVisible());
-    QVERIFY(verdict->text().contains(QString::fromUtf8("不合格：3 项")));
+    QTRY_VERIFY(verdict->isVisible());
+    QTRY_VERIFY(verdict->text().contains(QString::fromUtf8("不合格：3 项")));
 
     // A test uploaded since is another test: a new choice never lands beside the old file.
     m.gbSaved = false;

@@ -14,8 +14,8 @@
 #include "AnalysisPipeline.h"
 #include "BreakerModel.h"
 #include "DeviceLink.h"
+#include "InProcessSim.h"
 #include "InstrumentCommands.h"
-#include "SimHarness.h"
 #include "UDlgProcess.h"
 #include "UploadLayout.h"
 #include "UploadTest.h"
@@ -55,7 +55,7 @@ public:
         fs::remove_all(logDir);
     }
 
-    SimHarness sim;
+    InProcessSim sim;
     MeasurementModel model;
     fs::path logDir;
     std::unique_ptr<DeviceLink> link;
@@ -118,8 +118,7 @@ TEST_P(Commands, AllSucceedAgainstAWorkingInstrument)
     int count = 0;
     EXPECT_TRUE(instrument::recordCount(link, nullptr, count).ok);
     EXPECT_GE(count, 3);
-    instrument::deleteRecord(link, 1);
-    Delay(300);
+    instrument::deleteRecord(link, 1);  // no reply; the count is served after it
     int after = 0;
     EXPECT_TRUE(instrument::recordCount(link, nullptr, after).ok);
     EXPECT_EQ(after, count - 1);
@@ -416,8 +415,9 @@ TEST(KmsimSerial, ReportingCommands)
     EXPECT_EQ(ex.ReplyBuffer, (Bytes{0xF9, 0xAA, 0x55}));
 
     ASSERT_TRUE(instrument::startLowVoltageStep(link, 30).ok);
-    Delay(1500);
-    EXPECT_TRUE(ex.gbWaiting);  // no contact closed: the operator steps on
+    // The step's report comes; no contact closed: the operator steps on.
+    for (int i = 0; i < 500 && ex.ReplyBuffer.size() != 7u; ++i) Delay(10);
+    EXPECT_TRUE(ex.gbWaiting);
     ASSERT_EQ(ex.ReplyBuffer.size(), 7u);
     EXPECT_EQ(ex.ReplyBuffer[4], 30);
     ASSERT_TRUE(instrument::startLowVoltageStep(link, 70).ok);

@@ -2,6 +2,7 @@
 // against a scripted instrument on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -166,7 +167,9 @@ TEST_F(SerialLink, HandshakeStoresValuesAndIsLogged)
 TEST_F(SerialLink, GoodbyeIsSentWithoutWaiting)
 {
     EXPECT_TRUE(instrument::goodbye(*link).ok);
-    Delay(200);
+    QElapsedTimer clock;
+    clock.start();
+    while (instrument.received().empty() && clock.elapsed() < 3000) Delay(10);
     ASSERT_EQ(instrument.received().size(), 1u);
     EXPECT_EQ(instrument.received()[0].code, 0xE1);
     link->CloseSerial();

@@ -13,7 +13,7 @@
 #include <fstream>
 
 #include "DeviceLink.h"
-#include "SimHarness.h"
+#include "InProcessSim.h"
 #include "UMain.h"
 #include "UStatusPanel.h"
 
@@ -81,7 +81,7 @@ SimSetup closedBreaker()
 
 TEST_F(MainWindowLink, OnlineOverUsbAndUploadRedraws)
 {
-    SimHarness sim(closedBreaker());
+    InProcessSim sim(closedBreaker());
     settings(true);
     MeasurementModel m;
     BoxCloser boxes;
@@ -102,7 +102,7 @@ TEST_F(MainWindowLink, OnlineOverUsbAndUploadRedraws)
 
 TEST_F(MainWindowLink, OnlineOverSerialRefreshesTheIndicators)
 {
-    SimHarness sim(closedBreaker());
+    InProcessSim sim(closedBreaker());
     settings(false, sim.serialPath());
     MeasurementModel m;
     BoxCloser boxes;
@@ -129,7 +129,7 @@ TEST_F(MainWindowLink, VanishedSerialPortGoesOffline)
 {
     SimSetup setup = closedBreaker();
     setup.faults.closeOn = 0xF7;
-    SimHarness sim(setup);
+    InProcessSim sim(setup);
     settings(false, sim.serialPath());
     MeasurementModel m;
     BoxCloser boxes;

@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -185,13 +187,44 @@ TEST(SerialTransport, OverfullQueueIsPurgedAndNothingDelivered)
     poller.Terminate();
 }
 
+// A second descriptor of the port, opened before the transport takes it exclusively: it
+// shows how many bytes still wait on the line.
+class LineWatch {
+public:
+    explicit LineWatch(const std::string& path) : m_fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC))
+    {
+        termios raw{};
+        if (m_fd >= 0 && ::tcgetattr(m_fd, &raw) == 0) {
+            ::cfmakeraw(&raw);
+            ::tcsetattr(m_fd, TCSANOW, &raw);
+        }
+    }
+    ~LineWatch()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    bool ok() const { return m_fd >= 0; }
+    int waiting() const
+    {
+        int n = -1;
+        return ::ioctl(m_fd, FIONREAD, &n) == 0 ? n : -1;
+    }
+
+private:
+    int m_fd;
+};
+
 TEST(SerialTransport, CallbackInstalledAfterOpenGetsTheNextBatch)
 {
     PtyLine line;
+    LineWatch watch(line.path());
+    ASSERT_TRUE(watch.ok());
+    line.write({0x01, 0x02});
+    ASSERT_TRUE(waitFor([&] { return watch.waiting() == 2; }));
     TSerialComm comm;
     ASSERT_TRUE(comm.Open(line.path(), 57600));
-    line.write({0x01, 0x02});  // read and dropped: no callback yet
-    std::this_thread::sleep_for(300ms);
+    // Read and dropped: no callback yet.
+    ASSERT_TRUE(waitFor([&] { return watch.waiting() == 0; }));
     BatchLog log;
     comm.SetReceiveProc(log.proc());
     line.write({0x03});

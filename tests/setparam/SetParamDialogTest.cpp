@@ -16,9 +16,9 @@
 #include <filesystem>
 
 #include "DeviceLink.h"
+#include "InProcessSim.h"
 #include "ModalDriver.h"
 #include "Replies.h"
-#include "SimHarness.h"
 #include "UDataCenter.h"
 #include "UDlgSetParam.h"
 
@@ -305,7 +305,7 @@ enum class Transport { Serial, Usb };
 
 class HeaderCommands : public ::testing::TestWithParam<Transport> {
 protected:
-    void connect(SimHarness& sim, DeviceLink& link, MeasurementModel& m)
+    void connect(InProcessSim& sim, DeviceLink& link, MeasurementModel& m)
     {
         ASSERT_TRUE(sim.ok()) << sim.error();
         if (GetParam() == Transport::Serial) {
@@ -326,7 +326,7 @@ TEST_P(HeaderCommands, WriteAndReadTheTitle)
 {
     SimSetup setup;
     setup.instrument.workDelays = false;
-    SimHarness sim(setup);
+    InProcessSim sim(setup);
     MeasurementModel m = freshModel();
     DeviceLink link(m, logDir.string() + "/");
     connect(sim, link, m);
@@ -368,7 +368,7 @@ TEST_P(HeaderCommands, FailuresShowTheirMessages)
     } else {
         setup.instrument.nakCodes = {0xF2, 0xF3};
     }
-    SimHarness sim(setup);
+    InProcessSim sim(setup);
     MeasurementModel m = freshModel();
     DeviceLink link(m, logDir.string() + "/");
     connect(sim, link, m);

@@ -14,9 +14,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "InProcessSim.h"
 #include "IniFile.h"
 #include "ModalDriver.h"
-#include "SimHarness.h"
 #include "UDataCenter.h"
 #include "UDlgSetParam.h"
 #include "UDlgTest.h"
@@ -78,7 +78,7 @@ SimSetup fastSim(bool closed = false)
 
 TEST_F(SettingsCommand, EachActionOpensItsPageAndCancelChangesNothing)
 {
-    SimHarness sim(fastSim());
+    InProcessSim sim(fastSim());
     settings(Transport::Usb, sim.serialPath());
     MeasurementModel m;
     ModalDriver driver;
@@ -126,7 +126,7 @@ class SetUpAndRun : public SettingsCommand, public ::testing::WithParamInterface
 // Time test, six channels, open operation: set in the dialog, run, uploaded and analysed.
 TEST_P(SetUpAndRun, TheRecordingFollowsTheNewSettings)
 {
-    SimHarness sim(fastSim(true));
+    InProcessSim sim(fastSim(true));
     settings(GetParam(), sim.serialPath());
     MeasurementModel m;
     ModalDriver driver;

@@ -7,9 +7,9 @@
 #include "Frame.h"
 #include "HeaderRecord.h"
 #include "Instrument.h"
+#include "KmsimProcess.h"
 #include "ParamBlock.h"
 #include "Replies.h"
-#include "SimHarness.h"
 #include "UploadLayout.h"
 
 using namespace protocol;
@@ -135,8 +135,8 @@ TEST_F(SerialSim, StoredRecordsCountDeleteAndUpload)
 {
     start({"--no-pacing", "--no-delays", "--records", "3"});
     EXPECT_EQ(pty->exchange(queryFrame(Path::Serial, cmdRecordCount), 5), (Bytes{0xFD, 0x01, 3, 0xAA, 0x55}));
+    // No reply to a delete; the simulator serves the commands in the order they came.
     pty->send(deleteRecordFrame(2));
-    std::this_thread::sleep_for(200ms);
     EXPECT_EQ(pty->exchange(queryFrame(Path::Serial, cmdRecordCount), 5), (Bytes{0xFD, 0x01, 2, 0xAA, 0x55}));
     // The header says how long the rest of the stream is.
     pty->send(getDataSerialFrame(2));
@@ -149,7 +149,6 @@ TEST_F(SerialSim, StoredRecordsCountDeleteAndUpload)
     // A record that is not there.
     EXPECT_EQ(pty->exchange(getDataSerialFrame(9), 3), (Bytes{0xFC, 0xA5, 0x5A}));
     pty->send(deleteRecordFrame(0));
-    std::this_thread::sleep_for(200ms);
     EXPECT_EQ(pty->exchange(queryFrame(Path::Serial, cmdRecordCount), 5), (Bytes{0xFD, 0x01, 0, 0xAA, 0x55}));
 }
 
@@ -343,7 +342,8 @@ TEST_F(SerialSim, HandshakeArrivesAloneAfterTheProgramReopensItsPort)
     start({"--no-delays"});
     ASSERT_EQ(pty->exchange(paramsFrame(settings(3, 3, 0)), 3), kAckParams);
     pty->send(getDataSerialFrame(0));
-    std::this_thread::sleep_for(400ms);  // the program quits mid-upload, unread bytes on the line
+    // The program quits mid-upload, unread bytes on the line.
+    ASSERT_TRUE(pty->waitForWaiting(1, 3000));
     pty = std::make_unique<PtyClient>(sim->device());
     pty->send(handshakeFrame());
     std::this_thread::sleep_for(100ms);  // the program's poll period

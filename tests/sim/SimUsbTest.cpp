@@ -14,9 +14,9 @@
 #include "Frame.h"
 #include "HeaderRecord.h"
 #include "Instrument.h"
+#include "KmsimProcess.h"
 #include "ParamBlock.h"
 #include "Replies.h"
-#include "SimHarness.h"
 #include "UploadLayout.h"
 
 using namespace protocol;
@@ -219,10 +219,15 @@ TEST_F(UsbSim, TimingTestIsAnsweredOnlyAfterItsWork)
     block = usbBlock(testFrame(0));
     ASSERT_EQ(usb->write(1, hdr, 2, 1000), 2);
     ASSERT_EQ(usb->readFn(0, &accepted, 1, 1000), 1);
+    const auto second = SteadyClock::now();
     ASSERT_EQ(usb->write(3, block.data(), 4096, 1000), 4096);
     EXPECT_EQ(usb->transact(queryFrame(Path::Usb, cmdChannelState), reply), 3) << "busy recording";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1 * 100 + 2000));
-    EXPECT_EQ(usb->transact(queryFrame(Path::Usb, cmdChannelState), reply), 0);
+    // Free again once the test is recorded and stored, within the PC's wait.
+    int state = -1;
+    while ((state = usb->transact(queryFrame(Path::Usb, cmdChannelState), reply)) != 0
+           && SteadyClock::now() - second < std::chrono::milliseconds(1 * 100 + 2000))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(state, 0);
 }
 
 // Every program holding the library is one connection; the ones that ended are let go, so
@@ -255,14 +260,19 @@ TEST(UsbSimMemory, FinishedConnectionsLeaveTheResidentSizeFlat)
                 return std::atol(line.c_str() + std::strlen(key));
         return -1L;
     };
+    // Measured once the finished connections' threads are gone.
+    const auto settled = [&] {
+        const auto end = SteadyClock::now() + std::chrono::seconds(10);
+        while (status("Threads:") > 4 && SteadyClock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return status("VmRSS:");
+    };
     for (int i = 0; i < 10; ++i)
         connectOnce();
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    const long after10 = status("VmRSS:");
+    const long after10 = settled();
     for (int i = 10; i < 300; ++i)
         connectOnce();
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    const long after300 = status("VmRSS:");
+    const long after300 = settled();
     ASSERT_GT(after10, 0);
     EXPECT_LE(after300, after10 + 1024) << "kB resident after 10 connections: " << after10;
     EXPECT_LE(status("Threads:"), 4) << "finished client threads are joined";

@@ -16,8 +16,8 @@
 #include <sstream>
 
 #include "DeviceLink.h"
+#include "InProcessSim.h"
 #include "ModalDriver.h"
-#include "SimHarness.h"
 #include "ThhALed.h"
 #include "UDlgTest.h"
 
@@ -86,7 +86,7 @@ public:
         return all.str();
     }
 
-    SimHarness sim;
+    InProcessSim sim;
     MeasurementModel model;
     fs::path logDir;
     std::unique_ptr<DeviceLink> link;

@@ -16,8 +16,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "InProcessSim.h"
 #include "ModalDriver.h"
-#include "SimHarness.h"
 #include "UDlgTest.h"
 #include "UMain.h"
 #include "UResultGrid.h"
@@ -96,7 +96,7 @@ class CloseTest : public TestCommand, public ::testing::WithParamInterface<Trans
 
 TEST_P(CloseTest, IsUploadedAndAnalysed)
 {
-    SimHarness sim(fastSim());
+    InProcessSim sim(fastSim());
     settings(GetParam(), sim.serialPath(), kCloseTest);
     MeasurementModel m;
     ModalDriver driver;
@@ -161,7 +161,7 @@ TEST_F(TestCommand, LowVoltageTestStopsAtThePickupVoltage)
 {
     SimSetup setup = fastSim();
     setup.instrument.pickupVolts = 45;
-    SimHarness sim(setup);
+    InProcessSim sim(setup);
     settings(Transport::Serial, sim.serialPath(),
              "iTestMode=1\r\niOperateMode=0\r\niSourceMode=1\r\niDuanKouShu=1\r\niM1StartVoltage=30\r\n"
              "iM1StopVoltage=110\r\niM1VoltageOffset=5\r\niTimeDisplay1=1\r\niTimeDisplay5=1\r\niTimeDisplay9=1\r\n");
@@ -196,7 +196,7 @@ TEST_F(TestCommand, LowVoltageTestStopsAtThePickupVoltage)
 
 TEST_F(TestCommand, CancelledConsoleSwitchesTheSupplyOffOverUsb)
 {
-    SimHarness sim(fastSim());
+    InProcessSim sim(fastSim());
     settings(Transport::Usb, sim.serialPath(), kCloseTest);
     MeasurementModel m;
     m.gbPowerOn = true;
@@ -222,7 +222,7 @@ TEST_P(RefusedTest, ShowsItsMessageAndUploadsNothing)
 {
     SimSetup setup = fastSim();
     setup.instrument.nakCodes.insert(0xFA);
-    SimHarness sim(setup);
+    InProcessSim sim(setup);
     settings(GetParam(), sim.serialPath(), kCloseTest);
     MeasurementModel m;
     ModalDriver driver;
@@ -261,7 +261,7 @@ TEST_P(PreparationFails, EndsTheCommandWithItsMessage)
     SimSetup setup = fastSim();
     if (c.nak) setup.instrument.nakCodes.insert(c.nak);
     setup.faults.usbRefuse = c.usbRefuse;
-    SimHarness sim(setup);
+    InProcessSim sim(setup);
     settings(c.transport, sim.serialPath(), kCloseTest);
     MeasurementModel m;
     ModalDriver driver;

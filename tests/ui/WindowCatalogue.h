@@ -29,12 +29,10 @@
 #include "UDlgVoltageCheck.h"
 #include "UMain.h"
 
-#ifdef HAVE_VUDPREVIEW
 #include <QPainter>
 #include <QPrinter>
 
 #include "UDlgPreview.h"
-#endif
 
 struct WindowMaker {
     QString name;
@@ -115,7 +113,6 @@ inline std::vector<WindowMaker> AllWindows(const std::string& iniPath)
                          return std::make_unique<TPasswordForm>(m);
                      }});
     }
-#ifdef HAVE_VUDPREVIEW
     w.push_back({"FrmPreview", false, [](MeasurementModel& m, std::unique_ptr<DeviceLink>&) -> std::unique_ptr<QWidget> {
                      static QPrinter printer(QPrinter::HighResolution);
                      printer.setOutputFormat(QPrinter::PdfFormat);
@@ -124,6 +121,5 @@ inline std::vector<WindowMaker> AllWindows(const std::string& iniPath)
                          painter.drawText(100, 100, "report");
                      }, nullptr, m.gbChinese);
                  }});
-#endif
     return w;
 }

@@ -26,9 +26,7 @@
 #include "ULanguage.h"
 #include "WindowCatalogue.h"
 
-#ifdef HAVE_VUDREPORTLAYOUT
 #include "ReportLayout.h"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -225,14 +223,12 @@ void TestLanguage::everyWindowHasItsKeys()
             }
         });
     }
-#ifdef HAVE_VUDREPORTLAYOUT
     // The printed report's fixed labels.
     for (const report::FixedLabel& l : {report::kQRLP1, report::kQRLP2, report::kQRLP3, report::kQRLTip}) {
         const std::string key = std::string(l.name) + ".Caption";
         if (zh.text(key) != std::optional<std::string>(l.caption) || !en.text(key))
             missing << QString("report: %1=%2").arg(QString::fromStdString(key), QString::fromUtf8(l.caption));
     }
-#endif
     QVERIFY2(missing.isEmpty(), qPrintable("\n" + missing.join('\n')));
     QVERIFY(checked > 150);
 

@@ -17,9 +17,9 @@
 
 #include "BreakerModel.h"
 #include "DeviceLink.h"
+#include "InProcessSim.h"
 #include "ModalHelper.h"
 #include "SyntheticTest.h"
-#include "SimHarness.h"
 #include "UDlgComm.h"
 #include "UDlgGetRecord.h"
 #include "UDlgProcess.h"
@@ -90,7 +90,7 @@ public:
     // The simulator's log outlives the simulator's threads.
     std::mutex logMutex;
     std::string simLog;
-    SimHarness sim;
+    InProcessSim sim;
     fs::path home;
     MeasurementModel model;
     std::unique_ptr<TFrmMain> window;
@@ -145,7 +145,7 @@ void transportRows()
 class UtilitiesTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { SimHarness::socketPath(); }
+    void initTestCase() { InProcessSim::socketPath(); }
 
     void recordNumberRule_data();
     void recordNumberRule();
@@ -643,7 +643,9 @@ void UtilitiesTest::calibrationReports()
         d->BtnOk->click();
         ByteBuffer& buffer = b.window->Link()->exchange().ReplyBuffer;
         buffer.assign(report.begin(), report.end());
-        QTest::qWait(1300);
+        // The dialog's next poll reads it (its own handler runs before the spy's).
+        QSignalSpy polled(d->Timer2, &QTimer::timeout);
+        QVERIFY(polled.wait(5000));
         seen << d->EdtSetVoltage->text() << d->EdtSampleVoltage->text() << d->windowTitle();
         polling = d->Timer2->isActive();
         d->reject();

@@ -51,6 +51,13 @@ void TCommThread::run()
             m_wake.wait_for(lock, std::chrono::milliseconds(kPollPeriodMs), [this] { return m_terminated.load(); });
             if (m_terminated) return;
         }
+        // The callback is the one installed before the read: bytes read while none was
+        // installed are dropped, never handed to one installed a moment later.
+        ReceiveProc proc;
+        {
+            std::lock_guard lock(m_procMutex);
+            proc = m_proc;
+        }
         std::size_t n = 0;
         bool lost = false;
         {
@@ -84,11 +91,6 @@ void TCommThread::run()
             continue;
         }
         if (n == 0) continue;
-        ReceiveProc proc;
-        {
-            std::lock_guard lock(m_procMutex);
-            proc = m_proc;
-        }
         if (proc) proc(buffer.data(), n);
     }
 }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -128,6 +129,23 @@ public:
             }
         }
         return out;
+    }
+    // Bytes that arrived and were not read yet.
+    int waiting() const
+    {
+        int n = 0;
+        return ::ioctl(m_fd, FIONREAD, &n) == 0 ? n : -1;
+    }
+    // Waits until at least `bytes` are waiting, without reading them.
+    bool waitForWaiting(int bytes, int timeoutMs) const
+    {
+        const auto end = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+        while (waiting() < bytes) {
+            if (SteadyClock::now() > end)
+                return false;
+            ::poll(nullptr, 0, 5);
+        }
+        return true;
     }
     Bytes exchange(const Bytes& command, std::size_t want, int timeoutMs = 2000)
     {

@@ -21,9 +21,9 @@ struct SimSetup {
     bool pacing = false;
 };
 
-class SimHarness {
+class InProcessSim {
 public:
-    explicit SimHarness(SimSetup setup)
+    explicit InProcessSim(SimSetup setup)
         : m_instrument(setup.instrument), m_faults(setup.faults, setup.instrument.seed)
     {
         std::signal(SIGPIPE, SIG_IGN);
@@ -40,7 +40,7 @@ public:
             m_usb->start();
         }
     }
-    ~SimHarness()
+    ~InProcessSim()
     {
         m_serial->stop();
         m_usb->stop();
