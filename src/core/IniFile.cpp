@@ -198,9 +198,24 @@ bool IniFile::readBool(std::string_view section, std::string_view key, bool fall
     return readInteger(section, key, fallback ? 1 : 0) != 0;
 }
 
+namespace {
+// The value as a line holds it: a line break would start a line of its own (a title read from
+// a test file could plant keys), so it becomes a space; a value the reader would change, with
+// blanks at its ends or in matching quotes, is written in quotes, which the reader takes off.
+std::string storedValue(std::string_view value)
+{
+    std::string v(value);
+    for (char& c : v)
+        if (c == '\r' || c == '\n') c = ' ';
+    const bool quoted = v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
+    if (quoted || trimIniSpace(v).size() != v.size()) v = '"' + v + '"';
+    return v;
+}
+}  // namespace
+
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value)
 {
-    std::string line = std::string(key) + "=" + std::string(value);
+    std::string line = std::string(key) + "=" + storedValue(value);
     auto s = findSection(section);
     if (!s) {
         m_lines.emplace_back("[" + std::string(section) + "]");

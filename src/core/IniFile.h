@@ -28,7 +28,8 @@ public:
     bool readBool(std::string_view section, std::string_view key, bool fallback) const;
 
     // Replaces the key's line in place, or adds it at the end of its section (the section at
-    // the end of the file when missing).
+    // the end of the file when missing). The value reads back as written: line breaks become
+    // spaces, and blanks at its ends or enclosing quotes are kept by quoting it.
     void writeString(std::string_view section, std::string_view key, std::string_view value);
     void writeInteger(std::string_view section, std::string_view key, int value);
     void writeBool(std::string_view section, std::string_view key, bool value);

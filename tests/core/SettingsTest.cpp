@@ -149,6 +149,33 @@ TEST(Settings, NewTestResetReloadsAndNamesTheTest)
     EXPECT_EQ(m.strTestName, "New test");
 }
 
+// What is written reads back as it was, and no value can start a line of its own.
+TEST(Settings, ValuesReadBackAsWritten)
+{
+    struct Case {
+        std::string value, line, readBack;
+    };
+    const Case cases[] = {
+        {"plain", "k=plain", "plain"},
+        {"", "k=", ""},
+        {"cut at 128   ", "k=\"cut at 128   \"", "cut at 128   "},
+        {"  lead", "k=\"  lead\"", "  lead"},
+        {"\"quoted\"", "k=\"\"quoted\"\"", "\"quoted\""},
+        {"'q'", "k=\"'q'\"", "'q'"},
+        {"a\"b", "k=a\"b", "a\"b"},
+        {"x\r\n[Common]\r\ngbChinese=0", "k=x  [Common]  gbChinese=0", "x  [Common]  gbChinese=0"},
+    };
+    for (const Case& c : cases) {
+        IniFile ini;
+        ini.writeString("S", "k", c.value);
+        EXPECT_EQ(ini.text(), "[S]\r\n" + c.line + "\r\n") << c.value;
+        IniFile again;
+        again.parse(ini.text());
+        EXPECT_EQ(again.readString("S", "k", "?"), c.readBack) << c.value;
+        EXPECT_FALSE(again.value("Common", "gbChinese")) << c.value;
+    }
+}
+
 TEST(RecentFiles, MoveToTopAndKeepFive)
 {
     TestDir dir;
