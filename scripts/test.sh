@@ -22,7 +22,9 @@ if [ "${1:-}" = "--sanitize" ]; then
   export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
   export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
+  # Qt, fontconfig and the other system libraries are not instrumented: what they do for
+  # themselves is left out, what our code does is checked.
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$supp/tsan.supp"
   ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 1500
   exit
 fi

@@ -234,8 +234,8 @@ TEST_F(UsbSim, TimingTestIsAnsweredOnlyAfterItsWork)
 // a simulator serving all day does not grow.
 TEST(UsbSimMemory, FinishedConnectionsLeaveTheResidentSizeFlat)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's quarantine holds freed memory, so the resident size grows";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator and shadow memory keep freed memory resident, so the size grows";
 #endif
     SimProcess sim({"--no-serial", "--no-delays"});
     const auto connectOnce = [&] {

@@ -39,7 +39,13 @@ bool TThreadSeries::Stop(int timeoutMs)
         return true;
     requestInterruption();
     wake();
-    return wait(QDeadlineTimer(timeoutMs));
+    if (!wait(QDeadlineTimer(timeoutMs)))
+        return false;
+    // The loop let go of m_mutex last; taking it here orders everything the worker did
+    // before whatever follows the stop, in a way ThreadSanitizer sees too (QThread::wait's
+    // own join goes through a lock inside Qt that it cannot see).
+    std::lock_guard lock(m_mutex);
+    return true;
 }
 
 void TThreadSeries::wake()
@@ -105,4 +111,5 @@ void TThreadSeries::run()
         }
         sleepUntilWoken();
     }
+    std::lock_guard lock(m_mutex);  // the last thing the worker does; Stop takes it after the join
 }
