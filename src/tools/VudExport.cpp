@@ -34,6 +34,9 @@ const char* usage()
     static const std::string text = [] {
         std::string u = "export FILE.vud [--settings Vud.ini] [--lang zh|en] [--view travel|velocity]";
         for (const ExportFormat& f : kFormats) u += std::string(" [") + f.flag + " " + f.argument + "]";
+#ifdef VUD_OFFICE_EXPORT
+        u += "\n      [--limits LIMITS.ini [--reference REF.vud]]  (Excel and Word verdicts; else the side file's)";
+#endif
         return u + "\n      (at least one format; several run in the order given)";
     }();
     return text.c_str();
@@ -46,7 +49,7 @@ struct Job {
 };
 
 struct Options : CommonOptions {
-    std::string file;
+    std::string file, limits, reference;
     std::vector<Job> jobs;
 };
 
@@ -68,13 +71,17 @@ bool parse(const std::vector<std::string>& args, Options& o)
         } else if (f && !f->takesCode && hasValue && !args[i + 1].empty()) {
             o.jobs.push_back({f, args[++i], {}});
         } else if (takeCommonOption(args, i, o)) {
+        } else if (a == "--limits" && hasValue) {
+            o.limits = args[++i];
+        } else if (a == "--reference" && hasValue) {
+            o.reference = args[++i];
         } else if (!a.empty() && a[0] != '-' && o.file.empty()) {
             o.file = a;
         } else {
             return false;
         }
     }
-    return !o.file.empty() && !o.jobs.empty();
+    return !o.file.empty() && !o.jobs.empty() && (o.reference.empty() || !o.limits.empty());
 }
 
 int runExport(const std::vector<std::string>& args)
@@ -92,6 +99,7 @@ int runExport(const std::vector<std::string>& args)
         return 1;
     }
     ExportContext context(m, st, o.file, o.chinese, o.view);
+    context.setLimits(o.limits, o.reference, settingsFileOf(o));
     int result = 0;
     for (const Job& job : o.jobs) {
         context.setCode(job.code);

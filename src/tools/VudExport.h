@@ -24,6 +24,17 @@ public:
     // The value before OUT of a format that takes one (the PMS item code).
     const std::string& code() const { return m_code; }
     void setCode(std::string code) { m_code = std::move(code); }
+    // --limits and --reference (empty: the side file beside the test decides), and the
+    // Vud.ini a reference test is opened with.
+    const std::string& limits() const { return m_limits; }
+    const std::string& reference() const { return m_reference; }
+    const std::string& settingsFile() const { return m_settingsFile; }
+    void setLimits(std::string limits, std::string reference, std::string settingsFile)
+    {
+        m_limits = std::move(limits);
+        m_reference = std::move(reference);
+        m_settingsFile = std::move(settingsFile);
+    }
 
 private:
     MeasurementModel& m_model;
@@ -31,7 +42,7 @@ private:
     std::string m_file;
     bool m_chinese;
     ChartView m_view;
-    std::string m_code;
+    std::string m_code, m_limits, m_reference, m_settingsFile;
     bool m_analysed = false;
 };
 

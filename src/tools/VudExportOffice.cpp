@@ -14,10 +14,12 @@
 #include "ChartPicture.h"
 #include "ExcelReport.h"
 #include "LibreOfficeEngine.h"
+#include "OpenTest.h"
 #include "OfficeExports.h"
 #include "PmsReport.h"
 #include "UDataCenter.h"
 #include "VudExport.h"
+#include "VudLimitOptions.h"
 #include "WindowsFonts.h"
 #include "WordReport.h"
 
@@ -43,14 +45,21 @@ void ensureApplication()
 
 std::string absolute(const std::string& path) { return std::filesystem::absolute(path).string(); }
 
-ReportContent reportContent(ExportContext& c)
+// False (after a message) when --limits names a set that cannot be used.
+bool reportContent(ExportContext& c, ReportContent& content)
 {
     const AnalysisState& st = c.analysed();
-    ReportContent content;
     content.chinese = c.chinese();
     content.header = st.tables.title;
     content.table = st.tables.visible();
-    return content;
+    LoadedLimits limits;
+    bool have = false;
+    const MeasurementModel settings = SettingsModel(c.settingsFile(), c.chinese());
+    if (!LoadReportLimits(c.file(), c.limits(), c.reference(), settings, c.view(), limits, have))
+        return false;
+    if (have && c.model().gbHaveData)
+        content.verdict = ReportVerdict(limits, st, c.model().TestSettings.iOperateMode, c.file(), c.chinese());
+    return true;
 }
 
 bool chartPicture(ExportContext& c, ChartPictureFile& picture)
@@ -86,11 +95,14 @@ int finish(ExportOutcome outcome, const SilentExportUi& ui)
 int ExportExcelCommand(ExportContext& c, const std::string& out)
 {
     ensureApplication();
+    ReportContent content;
+    if (!reportContent(c, content))
+        return 1;
     ChartPictureFile picture;
     if (!chartPicture(c, picture))
         return 1;
     SilentExportUi ui;
-    return finish(RunExcelExport(LibreOfficeEngine::Shared(), ui, reportContent(c), picture,
+    return finish(RunExcelExport(LibreOfficeEngine::Shared(), ui, content, picture,
                                  ReportTarget(absolute(out), ".xls")),
                   ui);
 }
@@ -98,11 +110,14 @@ int ExportExcelCommand(ExportContext& c, const std::string& out)
 int ExportWordCommand(ExportContext& c, const std::string& out)
 {
     ensureApplication();
+    ReportContent content;
+    if (!reportContent(c, content))
+        return 1;
     ChartPictureFile picture;
     if (!chartPicture(c, picture))
         return 1;
     SilentExportUi ui;
-    return finish(RunWordExport(LibreOfficeEngine::Shared(), ui, reportContent(c), picture.path, WordTemplatePath(),
+    return finish(RunWordExport(LibreOfficeEngine::Shared(), ui, content, picture.path, WordTemplatePath(),
                                 ReportTarget(absolute(out), ".doc")),
                   ui);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "LimitChoice.h"
 #include "OpenTest.h"
 
 bool LoadLimitOptions(const std::string& limitsPath, const std::string& referencePath,
@@ -36,5 +37,36 @@ bool LoadLimitOptions(const std::string& limitsPath, const std::string& referenc
         return false;
     }
     RunFullAnalysis(out.referenceModel, *out.reference, view);
+    out.referenceName = std::filesystem::path(referencePath).filename().string();
     return true;
+}
+
+bool LoadReportLimits(const std::string& testFile, const std::string& limitsPath, const std::string& referencePath,
+                      const MeasurementModel& settings, ChartView view, LoadedLimits& out, bool& have)
+{
+    have = false;
+    if (!limitsPath.empty()) {
+        have = LoadLimitOptions(limitsPath, referencePath, settings, view, out);
+        return have;
+    }
+    LimitChoice choice;
+    if (!ReadLimitChoice(testFile, choice) || choice.set.empty())
+        return true;
+    // As the window reads the side file: a bare name is one of the Limits folder.
+    const std::string set = choice.set.find('/') == std::string::npos ? limitsDir() + choice.set : choice.set;
+    have = LoadLimitOptions(set, choice.reference, settings, view, out);
+    if (!have)
+        std::fprintf(stderr, "vud: the limits chosen in '%s' cannot be used; written without verdicts\n",
+                     LimitSidePath(testFile).c_str());
+    return true;
+}
+
+report::VerdictTexts ReportVerdict(const LoadedLimits& limits, const AnalysisState& st, int iOperateMode,
+                                   const std::string& testFile, bool chinese)
+{
+    const TableJudgement j = JudgeTables(limits.set, st.tables, iOperateMode, limits.referenceTables());
+    return report::MakeVerdictTexts(j, st.tables.visible(),
+                                    {std::filesystem::path(testFile).filename().string(), limits.setName,
+                                     limits.referenceName},
+                                    chinese);
 }

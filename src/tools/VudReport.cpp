@@ -1,5 +1,6 @@
 // `vud report`: opens a test file as the program does, runs the full analysis and writes the
-// printed report's page as a PDF, without a display.
+// printed report's page as a PDF, without a display; with a limit set (the side file's or
+// --limits) the verdict pages follow it.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,16 +15,18 @@
 #include "UDataCenter.h"
 #include "UDlgMainReport.h"
 #include "VudCommand.h"
+#include "VudLimitOptions.h"
 #include "VudOptions.h"
 #include "WindowsFonts.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "report FILE.vud --out REPORT.pdf [--settings Vud.ini] [--lang zh|en] [--view travel|velocity]";
+    "report FILE.vud --out REPORT.pdf [--settings Vud.ini] [--lang zh|en] [--view travel|velocity]\n"
+    "        [--limits LIMITS.ini [--reference REF.vud]]   (else the limits chosen beside the test)";
 
 struct Options : CommonOptions {
-    std::string file, out;
+    std::string file, out, limits, reference;
 };
 
 bool parse(const std::vector<std::string>& args, Options& o)
@@ -33,6 +36,10 @@ bool parse(const std::vector<std::string>& args, Options& o)
         const bool hasValue = i + 1 < args.size();
         if (a == "--out" && hasValue) {
             o.out = args[++i];
+        } else if (a == "--limits" && hasValue) {
+            o.limits = args[++i];
+        } else if (a == "--reference" && hasValue) {
+            o.reference = args[++i];
         } else if (takeCommonOption(args, i, o)) {
         } else if (!a.empty() && a[0] != '-' && o.file.empty()) {
             o.file = a;
@@ -40,7 +47,7 @@ bool parse(const std::vector<std::string>& args, Options& o)
             return false;
         }
     }
-    return !o.file.empty() && !o.out.empty();
+    return !o.file.empty() && !o.out.empty() && (o.reference.empty() || !o.limits.empty());
 }
 
 int runReport(const std::vector<std::string>& args)
@@ -58,6 +65,11 @@ int runReport(const std::vector<std::string>& args)
         return 1;
     }
     const bool analysed = RunFullAnalysis(m, st, o.view);
+    LoadedLimits limits;
+    bool haveLimits = false;
+    if (!LoadReportLimits(o.file, o.limits, o.reference, SettingsModel(settingsFileOf(o), o.chinese), o.view, limits,
+                          haveLimits))
+        return 1;
 
     // Drawing needs a GUI application; without a display it runs offscreen.
     if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
@@ -73,6 +85,8 @@ int runReport(const std::vector<std::string>& args)
     if (analysed && m.gbHaveData)
         capture = makeChartCapture(m, TakeSnapshot(m));
     const std::unique_ptr<TQrpMain> report = TQrpMain::FromAnalysis(m, st, capture, o.view, true);
+    if (haveLimits && m.gbHaveData)
+        report->SetVerdict(ReportVerdict(limits, st, m.TestSettings.iOperateMode, o.file, m.gbChinese));
     std::string error;
     if (!WriteReportPdf(*report, o.out, error)) {
         std::fprintf(stderr, "vud: cannot write '%s': %s\n", o.out.c_str(), error.c_str());

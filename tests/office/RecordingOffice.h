@@ -57,6 +57,12 @@ struct FakeDocument {
     };
     std::vector<Picture> pictures;
     int saves = 0;
+    struct Paragraph {
+        std::string text;
+        bool newPage, bold;
+    };
+    std::vector<Paragraph> appendedParagraphs;
+    std::vector<std::vector<std::vector<std::string>>> appendedTables;
 };
 
 struct OfficeRecord {
@@ -249,6 +255,17 @@ public:
     {
         log("InsertPicture", path);
         m_r.document.pictures.push_back({path, width, height, m_atPic});
+    }
+    void AppendParagraph(const std::string& text, bool newPage, bool bold) override
+    {
+        log("AppendParagraph", std::string(newPage ? "page " : "") + text);
+        m_r.document.appendedParagraphs.push_back({text, newPage, bold});
+    }
+    int AppendTable(const std::vector<std::vector<std::string>>& rows) override
+    {
+        log("AppendTable", std::to_string(rows.size()));
+        m_r.document.appendedTables.push_back(rows);
+        return 1 + static_cast<int>(m_r.document.appendedTables.size());  // after the template's table
     }
     void Save() override
     {

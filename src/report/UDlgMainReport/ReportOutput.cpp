@@ -37,8 +37,8 @@ bool PrintReport(const TQrpMain& report, QPrinter& printer)
     QPainter p;
     if (!p.begin(&printer))
         return false;
-    report.Paint(p, printer);
-    return p.end();
+    const bool painted = report.PaintAll(p, printer);
+    return p.end() && painted;
 }
 
 bool WriteReportPdf(const TQrpMain& report, const std::string& path, std::string& error)
@@ -60,8 +60,13 @@ bool WriteReportPdf(const TQrpMain& report, const std::string& path, std::string
             file.cancelWriting();
             return false;
         }
-        report.Paint(p, pdf);
+        const bool painted = report.PaintAll(p, pdf);
         p.end();
+        if (!painted) {
+            error = "cannot start a new PDF page";
+            file.cancelWriting();
+            return false;
+        }
     }
     if (!file.commit()) {
         error = file.errorString().toStdString();

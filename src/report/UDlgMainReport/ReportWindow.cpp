@@ -3,6 +3,9 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <filesystem>
+
+#include "LimitsView.h"
 #include "MyChart.h"
 #include "PanBtnBar.h"
 #include "UDlgMainReport.h"
@@ -41,6 +44,18 @@ std::unique_ptr<TQrpMain> TQrpMain::FromWindow(TFrmMain& w, bool print)
             view = ChartView::Velocity;
         chart = BuildReportChart(*capture, w.AnalysisShown().results, view, m.gZhuXin, m.gbChinese, print);
     }
-    return std::make_unique<TQrpMain>(std::move(t), std::move(chart));
+    auto report = std::make_unique<TQrpMain>(std::move(t), std::move(chart));
+
+    // The verdicts of the window's limit set on the table as printed, on pages of their own.
+    if (LimitsView* limits = w.Limits(); limits && m.gbHaveData) {
+        limits->Rejudge();
+        if (limits->HasSet()) {
+            const std::string reference =
+                limits->HasReference() ? std::filesystem::path(limits->Choice().reference).filename().string() : "";
+            report->SetVerdict(report::MakeVerdictTexts(limits->Judgement(), table,
+                                                        {m.strTestName, limits->SetName(), reference}, m.gbChinese));
+        }
+    }
+    return report;
 }
 

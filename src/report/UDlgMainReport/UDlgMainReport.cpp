@@ -96,6 +96,122 @@ std::unique_ptr<TQrpMain> TQrpMain::FromAnalysis(const MeasurementModel& m, cons
     return std::make_unique<TQrpMain>(std::move(t), std::move(chart));
 }
 
+int TQrpMain::PageCount() const
+{
+    return 1 + (m_verdict ? report::VerdictPageCount(static_cast<int>(m_verdict->rows.size())) : 0);
+}
+
+bool TQrpMain::PaintAll(QPainter& p, QPagedPaintDevice& device) const
+{
+    for (int page = 0; page < PageCount(); ++page) {
+        if (page > 0 && !device.newPage())
+            return false;
+        PaintPage(p, device, page);
+    }
+    return true;
+}
+
+void TQrpMain::PaintPage(QPainter& p, const QPagedPaintDevice& device, int page) const
+{
+    if (page == 0)
+        Paint(p, device);
+    else if (m_verdict && page < PageCount())
+        paintVerdictPage(p, device, page - 1);
+}
+
+namespace {
+
+// The tints of the results grid, so a verdict reads the same on paper and on screen.
+QColor verdictTint(Verdict v)
+{
+    switch (v) {
+    case Verdict::Pass: return QColor(0xC6, 0xE4, 0xF5);
+    case Verdict::Fail: return QColor(0xF7, 0xB8, 0x6E);
+    case Verdict::Missing: return QColor(0xE2, 0xE2, 0xE2);
+    default: return QColor(Qt::white);
+    }
+}
+
+// A cell's text from its left edge, inset, shrunk to the cell's width when it would run
+// over the next rule (long relative limits), never cut.
+void drawCellText(QPainter& p, const report::Rect& r, double dy, const QString& text)
+{
+    constexpr double kInset = 4;
+    const QFont base = p.font();
+    const double room = r.width - 2 * kInset;
+    const double width = QFontMetricsF(base, p.device()).horizontalAdvance(text);
+    if (width > room && width > 0) {
+        QFont smaller = base;
+        smaller.setPointSizeF(base.pointSizeF() * room / width);
+        p.setFont(smaller);
+    }
+    const QFontMetricsF fm(p.font(), p.device());
+    p.drawText(QPointF(r.left + kInset, r.top + dy + (r.height + fm.ascent() - fm.descent()) / 2), text);
+    p.setFont(base);
+}
+
+}  // namespace
+
+void TQrpMain::paintVerdictPage(QPainter& p, const QPagedPaintDevice& device, int verdictPage) const
+{
+    const report::VerdictTexts& v = *m_verdict;
+    const bool first = verdictPage == 0;
+    RegisterWindowsFontNames();
+    p.save();
+    p.scale(device.logicalDpiX() / 96.0, device.logicalDpiY() / 96.0);
+    p.setPen(Qt::black);
+
+    p.setFont(reportFont({QString::fromUtf8(report::kTitleFontFamily)}, report::kTitlePointSize, device, true));
+    const Rect title = report::kTitleLabel;
+    p.drawText(QRectF(title.left, title.top, title.width, title.height), Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip,
+               u8(v.heading));
+
+    const double dy = report::kTitleBandHeight;
+    const QFont cellFont = reportFont(sansFamilies(), report::kCellPointSize, device);
+    QFont bold = cellFont;
+    bold.setBold(true);
+    if (first) {
+        for (std::size_t i = 0; i < v.facts.size(); ++i) {
+            const Rect r = report::VerdictFact(static_cast<int>(i));
+            const bool overall = i + 1 == v.facts.size();
+            if (overall)
+                p.fillRect(QRectF(r.left, r.top + dy, r.width, r.height), verdictTint(v.overall));
+            p.setFont(bold);
+            drawCellText(p, Rect{r.left, r.top, 130, r.height}, dy, u8(v.facts[i].first));
+            p.setFont(overall ? bold : cellFont);
+            drawCellText(p, Rect{r.left + 130, r.top, r.width - 130, r.height}, dy, u8(v.facts[i].second));
+        }
+    }
+
+    const auto [begin, count] = report::VerdictRowsOnPage(verdictPage, static_cast<int>(v.rows.size()));
+    const int lines = 1 + count;
+    const Rect head = report::VerdictCell(first, 0, 0);
+    const double left = report::kVerdictColumnX.front(), right = report::kVerdictColumnX.back();
+    p.fillRect(QRectF(left, head.top + dy, right - left, head.height), QColor(0xF0, 0xF0, 0xF0));
+    for (int line = 1; line < lines; ++line) {
+        const report::VerdictRow& row = v.rows[static_cast<std::size_t>(begin + line - 1)];
+        if (row.verdict != Verdict::Pass) {
+            const Rect r = report::VerdictCell(first, line, 0);
+            p.fillRect(QRectF(left, r.top + dy, right - left, r.height), verdictTint(row.verdict));
+        }
+    }
+    const double top = head.top + dy, bottom = top + lines * report::kVerdictRowHeight;
+    for (int line = 0; line <= lines; ++line)
+        p.fillRect(QRectF(left, top + line * report::kVerdictRowHeight, right - left, 1), Qt::black);
+    for (int x : report::kVerdictColumnX)
+        p.fillRect(QRectF(x, top, 1, bottom - top), Qt::black);
+    for (int line = 0; line < lines; ++line) {
+        const bool fail = line > 0 && v.rows[static_cast<std::size_t>(begin + line - 1)].verdict == Verdict::Fail;
+        p.setFont(line == 0 || fail ? bold : cellFont);
+        for (int c = 0; c < report::kVerdictColumns; ++c) {
+            const std::string& text = line == 0 ? v.columns[static_cast<std::size_t>(c)]
+                                                : v.rows[static_cast<std::size_t>(begin + line - 1)].cells[static_cast<std::size_t>(c)];
+            drawCellText(p, report::VerdictCell(first, line, c), dy, u8(text));
+        }
+    }
+    p.restore();
+}
+
 void TQrpMain::Paint(QPainter& p, const QPagedPaintDevice& device) const
 {
     RegisterWindowsFontNames();

@@ -12,6 +12,7 @@
 #include "ChartBuild.h"
 #include "ReportChart.h"
 #include "ReportLayout.h"
+#include "VerdictTable.h"
 
 class QPagedPaintDevice;
 class QPainter;
@@ -34,13 +35,27 @@ public:
     const report::ReportTexts& Texts() const { return m_texts; }
     const std::optional<ReportChart>& Chart() const { return m_chart; }
 
-    // Draws the page with `p` on `device`. The painter's origin is the top-left corner of
-    // the printable area (inside the 10 mm margins); nothing else of its state is assumed.
+    // The limit verdicts, printed on pages of their own after the report's page (which
+    // stays as it is); none: the report is that one page.
+    void SetVerdict(std::optional<report::VerdictTexts> verdict) { m_verdict = std::move(verdict); }
+    const std::optional<report::VerdictTexts>& Verdict() const { return m_verdict; }
+    int PageCount() const;
+
+    // Draws the report's page with `p` on `device`. The painter's origin is the top-left
+    // corner of the printable area (inside the 10 mm margins); nothing else of its state is
+    // assumed.
     void Paint(QPainter& p, const QPagedPaintDevice& device) const;
+    // Draws page `page` (0 = the report's page, 1.. the verdict pages).
+    void PaintPage(QPainter& p, const QPagedPaintDevice& device, int page) const;
+    // Every page, starting a new one on `device` between them. False when a page cannot start.
+    bool PaintAll(QPainter& p, QPagedPaintDevice& device) const;
 
 private:
+    void paintVerdictPage(QPainter& p, const QPagedPaintDevice& device, int verdictPage) const;
+
     report::ReportTexts m_texts;
     std::optional<ReportChart> m_chart;
+    std::optional<report::VerdictTexts> m_verdict;
 };
 
 // The caption of component `name` from the language file (section "Translations", key

@@ -59,6 +59,43 @@ void WriteExcelSheet(SpreadsheetServer& xl, const ReportContent& c)
     xl.Merge(RangeText(1, noteRow, 8, noteRow));
 }
 
+const char* VerdictSheetName(bool chinese) { return pick(chinese, "判定", "Verdict"); }
+
+void WriteVerdictSheet(SpreadsheetServer& xl, const report::VerdictTexts& v)
+{
+    constexpr std::array<double, report::kVerdictColumns> widths = {20, 9, 10, 34, 10, 16};
+    for (int c = 0; c < report::kVerdictColumns; ++c)
+        xl.SetColumnWidth(c + 1, widths[static_cast<std::size_t>(c)]);
+    xl.SetRowFont(1, "", 16);
+    xl.SetCell(1, 1, v.heading);
+    xl.Merge(RangeText(1, 1, report::kVerdictColumns, 1));
+    const int facts = static_cast<int>(v.facts.size());
+    for (int i = 0; i < facts; ++i) {
+        const int row = 2 + i;
+        xl.SetCell(row, 1, v.facts[static_cast<std::size_t>(i)].first);
+        xl.SetCell(row, 2, v.facts[static_cast<std::size_t>(i)].second);
+        xl.Merge(RangeText(2, row, report::kVerdictColumns, row));
+    }
+    const int head = 3 + facts;
+    for (int c = 0; c < report::kVerdictColumns; ++c)
+        xl.SetCell(head, c + 1, v.columns[static_cast<std::size_t>(c)]);
+    const int rows = static_cast<int>(v.rows.size());
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < report::kVerdictColumns; ++c)
+            xl.SetCell(head + 1 + r, c + 1, v.rows[static_cast<std::size_t>(r)].cells[static_cast<std::size_t>(c)]);
+    for (int edge = kBorderLeft; edge <= kBorderBottom; ++edge)
+        xl.SetBorder(RangeText(1, head, report::kVerdictColumns, head + rows), edge, kBorderThin);
+    // The results grid's tints (0xBBGGRR), on the verdict cells that do not pass.
+    constexpr std::uint32_t kFailFill = 0x6EB8F7, kMissingFill = 0xE2E2E2, kPassFill = 0xF5E4C6;
+    auto fill = [](Verdict verdict) {
+        return verdict == Verdict::Fail ? kFailFill : verdict == Verdict::Pass ? kPassFill : kMissingFill;
+    };
+    xl.SetFill(1 + facts, 2, fill(v.overall));
+    for (int r = 0; r < rows; ++r)
+        if (const Verdict verdict = v.rows[static_cast<std::size_t>(r)].verdict; verdict != Verdict::Pass)
+            xl.SetFill(head + 1 + r, 5, fill(verdict));
+}
+
 ExportOutcome RunExcelExport(OfficeEngine& engine, ExportUi& ui, const ReportContent& content,
                              const ChartPictureFile& picture, const std::string& target)
 {
@@ -84,6 +121,12 @@ ExportOutcome RunExcelExport(OfficeEngine& engine, ExportUi& ui, const ReportCon
             } else {
                 xl->InsertPicture(picture.path, 0, 340, 600,
                                   ExcelPictureHeight(picture.screenWidth, picture.screenHeight));
+                if (content.verdict) {
+                    xl->AddSheetAfterActive();
+                    xl->SetSheetName(VerdictSheetName(zh));
+                    WriteVerdictSheet(*xl, *content.verdict);
+                    xl->SelectSheet(1);
+                }
                 xl->Save();
                 if (!ui.Step(2, 4))
                     outcome = ExportOutcome::Cancelled;

@@ -5,11 +5,13 @@
 // the content, the picture and the target. Interface thread.
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "ExportFlow.h"
 #include "OfficeServer.h"
 #include "ResultsTable.h"
+#include "VerdictTable.h"
 
 // What the Excel and Word reports show.
 struct ReportContent {
@@ -19,6 +21,9 @@ struct ReportContent {
     std::array<std::string, 10> header;
     ResultGrid table;  // the visible results table
     bool chinese = true;
+    // The limit verdicts when the test has a limit set: an extra sheet after the report's
+    // sheet, a table on a page of its own after the Word report's content.
+    std::optional<report::VerdictTexts> verdict;
 };
 
 // The chart picture and the screen whose proportions size it on the sheet.
@@ -34,8 +39,14 @@ int ExcelPictureHeight(int screenWidth, int screenHeight);
 // results rows, note row (in this order).
 void WriteExcelSheet(SpreadsheetServer& xl, const ReportContent& content);
 
+// The verdict sheet: heading, facts, then the table of judged values (failed ones first,
+// their verdict cells filled in the grid's fail colour) from row 3 + number of facts.
+void WriteVerdictSheet(SpreadsheetServer& xl, const report::VerdictTexts& verdict);
+// Its name: "判定" / "Verdict".
+const char* VerdictSheetName(bool chinese);
+
 // The workbook work of the Excel export: new workbook saved as `target`, the sheet, the
-// picture, save; then every workbook closed and the server quit in every case. Warnings
+// picture, the verdict sheet after it when there are verdicts, save; then every workbook closed and the server quit in every case. Warnings
 // and progress go to `ui`.
 ExportOutcome RunExcelExport(OfficeEngine& engine, ExportUi& ui, const ReportContent& content,
                              const ChartPictureFile& picture, const std::string& target);

@@ -13,6 +13,8 @@
 #include <QStackedWidget>
 #include <QUrl>
 
+#include <filesystem>
+
 #include "ChartPicture.h"
 #include "ExcelReport.h"
 #include "PmsReport.h"
@@ -20,6 +22,7 @@
 #include "AnalysisPipeline.h"
 #include "WaveformPanel.h"
 #include "LibreOfficeEngine.h"
+#include "LimitsView.h"
 #include "QtExportUi.h"
 #include "UDataCenter.h"
 #include "UDlgProcess.h"
@@ -57,6 +60,16 @@ ReportContent windowContent(TFrmMain& w)
     for (int i = 0; i < TTitlePanel::kFieldCount; ++i)
         c.header[i] = w.paneltitle->fields[i]->text().toStdString();
     c.table = gridTexts(*w.VisibleGrid());
+    // The window's limit set judged on the table as exported.
+    if (LimitsView* limits = w.Limits(); limits && w.model().gbHaveData) {
+        limits->Rejudge();
+        if (limits->HasSet()) {
+            const std::string reference =
+                limits->HasReference() ? std::filesystem::path(limits->Choice().reference).filename().string() : "";
+            c.verdict = report::MakeVerdictTexts(limits->Judgement(), c.table,
+                                                 {w.model().strTestName, limits->SetName(), reference}, c.chinese);
+        }
+    }
     return c;
 }
 

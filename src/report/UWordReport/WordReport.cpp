@@ -25,6 +25,18 @@ void FillWordTable(WordServer& word, const ReportContent& c)
             word.SetCellText(1, 6 + r, 1 + col, t.cell(r, col));
 }
 
+void AppendWordVerdict(WordServer& word, const report::VerdictTexts& v, bool zh)
+{
+    word.AppendParagraph(v.heading, true, true);
+    for (const auto& [label, text] : v.facts)
+        word.AppendParagraph(label + pick(zh, "：", ": ") + text, false, false);
+    std::vector<std::vector<std::string>> rows;
+    rows.emplace_back(v.columns.begin(), v.columns.end());
+    for (const report::VerdictRow& r : v.rows)
+        rows.emplace_back(r.cells.begin(), r.cells.end());
+    word.AppendTable(rows);
+}
+
 ExportOutcome RunWordExport(OfficeEngine& engine, ExportUi& ui, const ReportContent& content,
                             const std::string& picturePath, const std::string& templatePath,
                             const std::string& target)
@@ -87,6 +99,8 @@ ExportOutcome RunWordExport(OfficeEngine& engine, ExportUi& ui, const ReportCont
         // Without the marker the picture goes to the selection: the start of the document.
         word->FindWord("pic");
         word->InsertPicture(picturePath, kWordPictureWidth, kWordPictureHeight);
+        if (content.verdict)
+            AppendWordVerdict(*word, *content.verdict, zh);
         word->Save();
         word->Save();
     } catch (const OfficeError& e) {

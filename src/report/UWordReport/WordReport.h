@@ -16,6 +16,10 @@ inline constexpr double kWordPictureHeight = 350;
 // Fills table 1: header values (rows 1..5, cells 2 and 4), then the results rows from row 6.
 void FillWordTable(WordServer& word, const ReportContent& content);
 
+// The verdicts after everything the template holds: a heading on a new page, the facts,
+// then one table of the judged values with its column headings.
+void AppendWordVerdict(WordServer& word, const report::VerdictTexts& verdict, bool chinese);
+
 // The document work of the Word export. `templatePath` empty means the template is
 // missing. On Done the caller waits 500 ms and opens the target; on Cancelled the target
 // is gone; on Failed the target keeps its last saved state.

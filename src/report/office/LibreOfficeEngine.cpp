@@ -206,6 +206,23 @@ public:
     {
         m_bridge->call("wd_picture", {text(path), width, height});
     }
+    void AppendParagraph(const std::string& value, bool newPage, bool bold) override
+    {
+        m_bridge->call("wd_append_paragraph", {text(value), newPage, bold});
+    }
+    int AppendTable(const std::vector<std::vector<std::string>>& rows) override
+    {
+        QJsonArray all;
+        for (const std::vector<std::string>& row : rows) {
+            QJsonArray cells;
+            for (const std::string& cell : row)
+                cells.append(text(cell));
+            all.append(cells);
+        }
+        QJsonArray args;
+        args.append(all);  // braces would copy the array instead of nesting it
+        return m_bridge->call("wd_append_table", args).toInt();
+    }
     void Save() override { m_bridge->call("wd_save"); }
     void Quit() override { m_bridge->call("wd_quit"); }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class OfficeError : public std::runtime_error {
 public:
@@ -74,6 +75,12 @@ public:
     virtual bool FindWord(const std::string& word) = 0;
     // Puts an embedded inline picture in place of the selection.
     virtual void InsertPicture(const std::string& path, double width, double height) = 0;
+    // Adds a left-aligned paragraph at the end of the document, starting a new page when
+    // `newPage`; `bold` for a heading.
+    virtual void AppendParagraph(const std::string& text, bool newPage, bool bold) = 0;
+    // Adds a table at the end of the document holding `rows` (the first row the column
+    // headings, set bold); returns its table number.
+    virtual int AppendTable(const std::vector<std::vector<std::string>>& rows) = 0;
     virtual void Save() = 0;
     // Ends without saving.
     virtual void Quit() = 0;

@@ -358,6 +358,50 @@ class Office:
         sel = self.selection
         sel.getText().insertTextContent(sel, g, True)
 
+    def end_paragraph(self, new_page):
+        # A new paragraph at the very end, left-aligned and plain whatever ends the template.
+        text = self.wdoc().getText()
+        cur = text.createTextCursor()
+        cur.gotoEnd(False)
+        text.insertControlCharacter(cur, 0, False)  # paragraph break
+        cur.setPropertyValue("ParaAdjust", uno.Enum("com.sun.star.style.ParagraphAdjust", "LEFT"))
+        cur.setPropertyValue("BreakType", uno.Enum("com.sun.star.style.BreakType",
+                                                   "PAGE_BEFORE" if new_page else "NONE"))
+        for p, v in (("CharWeight", 100.0), ("CharWeightAsian", 100.0), ("CharHeight", 10.5),
+                     ("CharHeightAsian", 10.5)):
+            cur.setPropertyValue(p, v)
+        return text, cur
+
+    def op_wd_append_paragraph(self, s, new_page, bold):
+        text, cur = self.end_paragraph(new_page)
+        if bold:
+            cur.setPropertyValue("CharWeight", 150.0)
+            cur.setPropertyValue("CharWeightAsian", 150.0)
+            cur.setPropertyValue("CharHeight", 14.0)
+            cur.setPropertyValue("CharHeightAsian", 14.0)
+        text.insertString(cur, s, False)
+
+    def op_wd_append_table(self, rows):
+        if not rows:
+            raise OfficeError("empty table")
+        d = self.wdoc()
+        text, cur = self.end_paragraph(False)
+        t = d.createInstance("com.sun.star.text.TextTable")
+        t.initialize(len(rows), max(len(r) for r in rows))
+        text.insertTextContent(cur, t, False)
+        for r, row in enumerate(rows):
+            for c, value in enumerate(row):
+                cell = t.getCellByName(column_letters(c + 1).upper() + str(r + 1))
+                cc = cell.createTextCursor()
+                cc.setPropertyValue("CharHeight", 9.0)
+                cc.setPropertyValue("CharHeightAsian", 9.0)
+                if r == 0:
+                    cc.setPropertyValue("CharWeight", 150.0)
+                    cc.setPropertyValue("CharWeightAsian", 150.0)
+                cell.insertString(cc, value, False)
+        tables = self.first_tables()
+        return tables.index(t) + 1 if t in tables else len(tables)
+
     def op_wd_save(self):
         d = self.wdoc()
         d.storeAsURL(d.getURL(), (prop("FilterName", WORD_FILTER), prop("Overwrite", True)))

@@ -35,6 +35,10 @@ public:
 
     const LimitChoice& Choice() const { return m_choice; }
     const TableJudgement& Judgement() const { return m_judgement; }
+    // A usable limit set is loaded (its Name, else its file name); the reference test was read.
+    bool HasSet() const { return m_set != nullptr; }
+    const std::string& SetName() const { return m_setName; }
+    bool HasReference() const { return m_reference != nullptr; }
     // Messages of the last load ("" when the set and the reference were read).
     const std::string& LoadProblem() const { return m_problem; }
     // Judges the grids now (otherwise ~40 ms after their last change).
