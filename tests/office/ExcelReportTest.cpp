@@ -1,6 +1,8 @@
 // The Excel report over the recording office: every cell, merge, border and width of the
 // sheet for narrow and wide tables in both languages; the export steps, cancel at each
 // step, a missing office suite and a failing step; the target-name rule.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "ExcelReport.h"
@@ -217,3 +219,80 @@ TEST(ColumnLetters, LowerCaseNames)
 }
 
 }  // namespace
+
+namespace {
+
+report::VerdictTexts verdictTexts()
+{
+    report::VerdictTexts v;
+    v.heading = "限值判定";
+    v.overall = Verdict::Fail;
+    v.facts = {{"试验", "t.vud"}, {"限值", "Set"}, {"总判定", "不合格：1 项不合格，1 项合格，1 项无法判定"}};
+    v.columns = {"数值", "通道", "测量值", "限值", "判定", "超出量"};
+    v.rows.push_back({{"合闸时间 (ms)", "A1", "41.20", "30 .. 40", "不合格", "超出上限 1.2"}, Verdict::Fail});
+    v.rows.push_back({{"总行程 (mm)", "", "120.50", "ref +- 0.5 (no reference)", "无法判定", ""}, Verdict::Missing});
+    v.rows.push_back({{"合闸时间 (ms)", "A2", "35.00", "30 .. 40", "合格", ""}, Verdict::Pass});
+    return v;
+}
+
+}  // namespace
+
+TEST(ExcelExport, VerdictSheetAfterTheReportSheet)
+{
+    RecordingEngine engine;
+    RecordingUi ui;
+    ReportContent c = content(5, true);
+    c.verdict = verdictTexts();
+    EXPECT_EQ(RunExcelExport(engine, ui, c, {"/p/t.bmp", 1920, 1080}, "/r/a.xls"), ExportOutcome::Done);
+    const FakeWorkbook& saved = engine.record.files.at("/r/a.xls");
+    ASSERT_EQ(saved.sheets.size(), 2u);
+    // The report's sheet first, as without limits: the same cells and the picture.
+    RecordingEngine plainEngine;
+    RecordingUi plainUi;
+    RunExcelExport(plainEngine, plainUi, content(5, true), {"/p/t.bmp", 1920, 1080}, "/r/a.xls");
+    const FakeSheet& plain = plainEngine.record.files.at("/r/a.xls").sheets[0];
+    EXPECT_EQ(saved.sheets[0].cells, plain.cells);
+    EXPECT_EQ(saved.sheets[0].merges, plain.merges);
+    EXPECT_EQ(saved.sheets[0].pictures.size(), 1u);
+    EXPECT_EQ(saved.active, 0);  // the workbook opens on the report
+
+    const FakeSheet& s = saved.sheets[1];
+    EXPECT_EQ(s.name, "判定");
+    EXPECT_EQ(s.cell(1, 1), "限值判定");
+    EXPECT_EQ(s.cell(2, 1), "试验");
+    EXPECT_EQ(s.cell(2, 2), "t.vud");
+    EXPECT_EQ(s.cell(4, 2), "不合格：1 项不合格，1 项合格，1 项无法判定");
+    const std::vector<std::vector<std::string>> table = {
+        {"数值", "通道", "测量值", "限值", "判定", "超出量"},
+        {"合闸时间 (ms)", "A1", "41.20", "30 .. 40", "不合格", "超出上限 1.2"},
+        {"总行程 (mm)", "", "120.50", "ref +- 0.5 (no reference)", "无法判定", ""},
+        {"合闸时间 (ms)", "A2", "35.00", "30 .. 40", "合格", ""}};
+    for (int r = 0; r < 4; ++r)
+        for (int col = 0; col < 6; ++col)
+            EXPECT_EQ(s.cell(6 + r, 1 + col), table[r][col]) << r << "," << col;
+    EXPECT_EQ(s.merges, (std::vector<std::string>{"a1:f1", "b2:f2", "b3:f3", "b4:f4"}));
+    for (int edge = 1; edge <= 4; ++edge)
+        EXPECT_EQ(s.borders.at({"a6:f9", edge}), 2);
+    // The fail and not-judged verdicts and the overall verdict in the grid's tints.
+    EXPECT_EQ(s.fills.at({7, 5}), 0x6EB8F7u);
+    EXPECT_EQ(s.fills.at({8, 5}), 0xE2E2E2u);
+    EXPECT_EQ(s.fills.count({9, 5}), 0u);
+    EXPECT_EQ(s.fills.at({4, 2}), 0x6EB8F7u);
+    // Added before the one save of the filled workbook; the progress steps stay as they were.
+    const auto& calls = engine.record.calls;
+    const auto added = std::find(calls.begin(), calls.end(), "AddSheetAfterActive");
+    const auto insert = std::find_if(calls.begin(), calls.end(), [](const std::string& x) { return x.rfind("InsertPicture", 0) == 0; });
+    ASSERT_NE(added, calls.end());
+    EXPECT_LT(insert, added);
+    EXPECT_EQ(std::count(added, calls.end(), "Save"), 1);
+    EXPECT_EQ(ui.events, plainUi.events);
+
+    // In English the sheet is "Verdict"; a failing verdict sheet fails the export as any step.
+    c.chinese = false;
+    RecordingEngine failing;
+    failing.record.failOn = "SetSheetName";
+    RecordingUi failUi;
+    EXPECT_EQ(RunExcelExport(failing, failUi, c, {"/p/t.bmp", 1920, 1080}, "/r/a.xls"), ExportOutcome::Failed);
+    EXPECT_TRUE(failing.record.quit);
+    EXPECT_EQ(failing.record.count("SetSheetName Verdict"), 1);
+}

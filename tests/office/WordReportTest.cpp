@@ -1,6 +1,7 @@
 // The Word report over the recording office: the table cells for narrow and wide tables,
 // the picture in place of "pic" or at the start, cancel at each step (no file left),
 // a missing template, a missing word processor and a template that does not fit.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -172,3 +173,51 @@ TEST_F(WordExportTest, TemplateThatDoesNotFit)
 }
 
 }  // namespace
+
+TEST_F(WordExportTest, VerdictsAppendedOnANewPageAfterTheTemplate)
+{
+    RecordingEngine engine;
+    RecordingUi ui;
+    ReportContent c = content(4, false);
+    report::VerdictTexts v;
+    v.heading = "Limit verdicts";
+    v.facts = {{"Test", "t.vud"}, {"Limit set", "Set"}, {"Overall verdict", "FAIL: 1 failed, 0 passed, 0 not judged"}};
+    v.columns = {"Value", "Channel", "Measured", "Limit", "Verdict", "Out by"};
+    v.rows.push_back({{"Close time (ms)", "A1", "41.20", "30 .. 40", "FAIL", "above by 1.2"}, Verdict::Fail});
+    c.verdict = v;
+    EXPECT_EQ(RunWordExport(engine, ui, c, "/p/t.bmp", templ, target), ExportOutcome::Done);
+    const FakeDocument& d = engine.record.document;
+    // The template's table and picture exactly as without verdicts.
+    RecordingEngine plainEngine;
+    RecordingUi plainUi;
+    RunWordExport(plainEngine, plainUi, content(4, false), "/p/t.bmp", templ, target);
+    EXPECT_EQ(d.cells, plainEngine.record.document.cells);
+    EXPECT_EQ(d.pictures.size(), 1u);
+    EXPECT_EQ(d.saves, 2);
+
+    ASSERT_EQ(d.appendedParagraphs.size(), 4u);
+    EXPECT_EQ(d.appendedParagraphs[0].text, "Limit verdicts");
+    EXPECT_TRUE(d.appendedParagraphs[0].newPage);
+    EXPECT_TRUE(d.appendedParagraphs[0].bold);
+    EXPECT_EQ(d.appendedParagraphs[1].text, "Test: t.vud");
+    EXPECT_FALSE(d.appendedParagraphs[1].newPage);
+    EXPECT_EQ(d.appendedParagraphs[3].text, "Overall verdict: FAIL: 1 failed, 0 passed, 0 not judged");
+    ASSERT_EQ(d.appendedTables.size(), 1u);
+    EXPECT_EQ(d.appendedTables[0], (std::vector<std::vector<std::string>>{
+                                       {"Value", "Channel", "Measured", "Limit", "Verdict", "Out by"},
+                                       {"Close time (ms)", "A1", "41.20", "30 .. 40", "FAIL", "above by 1.2"}}));
+    // After the picture, before the saves.
+    const auto& calls = engine.record.calls;
+    const auto picture = std::find(calls.begin(), calls.end(), "InsertPicture /p/t.bmp");
+    const auto table = std::find(calls.begin(), calls.end(), "AppendTable 2");
+    const auto save = std::find(calls.begin(), calls.end(), "Save");
+    EXPECT_LT(picture, table);
+    EXPECT_LT(table, save);
+
+    // A word processor that cannot append: the template does not fit, as for any fill step.
+    RecordingEngine failing;
+    failing.record.failOn = "AppendTable";
+    RecordingUi failUi;
+    EXPECT_EQ(RunWordExport(failing, failUi, c, "/p/t.bmp", templ, target), ExportOutcome::Failed);
+    EXPECT_EQ(failUi.warnings, (std::vector<std::string>{"The template format does not match!"}));
+}

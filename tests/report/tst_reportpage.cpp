@@ -63,6 +63,10 @@ private slots:
     void samplesInBothLanguages();
     void unreadableFileFailsWithMessage();
     void pdfReplacesWholeOrNotAtAll();
+    void verdictPagesFollowTheUnchangedPage_data();
+    void verdictPagesFollowTheUnchangedPage();
+    void sideFileChoosesTheLimits();
+    void manyVerdictsSpreadOverPages();
 
 private:
     QTemporaryDir m_dir;
@@ -207,6 +211,159 @@ void TestReportPage::pdfReplacesWholeOrNotAtAll()
     QVERIFY(!WriteReportPdf(*report, m_dir.filePath("no/such/folder/r.pdf").toStdString(), error));
     QVERIFY(!error.empty());
     QCOMPARE(QDir(m_dir.path()).entryList({"*.pdf"}, QDir::Files).size() >= 1, true);
+}
+
+namespace {
+
+int pdfPages(const QString& pdf)
+{
+    const Run info = run("pdfinfo", {pdf});
+    const QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(info.out));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QString pdfText(const QString& pdf, int first, int last)
+{
+    return QString::fromUtf8(
+        run("pdftotext", {"-layout", "-f", QString::number(first), "-l", QString::number(last), pdf, "-"}).out);
+}
+
+QByteArray pagePicture(const QString& pdf, int page, const QString& stem)
+{
+    run("pdftoppm", {"-png", "-r", "60", "-f", QString::number(page), "-l", QString::number(page), "-singlefile", pdf, stem});
+    QFile f(stem + ".png");
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+void TestReportPage::verdictPagesFollowTheUnchangedPage_data()
+{
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QStringList>("failed");  // squeezed rows of the failing values
+    QTest::addColumn<QString>("overall");
+    QTest::newRow("close-zh") << "close-12ch"
+                              << "zh"
+                              << QStringList{"合闸时间(ms)A457.86..57.85不合格超出上限0.01",
+                                             "弹跳时间(ms)C11.42..1.4不合格超出上限0.02",
+                                             "速度(m/s)1.091.1..不合格低于下限0.01"}
+                              << QString::fromUtf8("总判定不合格：3项不合格，37项合格，0项无法判定");
+    QTest::newRow("three-phase-en") << "three-phase"
+                                    << "en" << QStringList{"Closetime(ms)phaseB56.52..56.5FAILaboveby0.02"}
+                                    << QString("OverallverdictFAIL:1failed");
+    QTest::newRow("passing-en") << "time-10k-usb"
+                                << "en" << QStringList{} << QString("Overallverdictpass:0failed");
+}
+
+void TestReportPage::verdictPagesFollowTheUnchangedPage()
+{
+    QFETCH(QString, sample);
+    QFETCH(QString, lang);
+    QFETCH(QStringList, failed);
+    QFETCH(QString, overall);
+    const QString vud = SAMPLES_DIR "/" + sample + ".vud";
+    const QString plain = m_dir.filePath(sample + "-plain-" + lang + ".pdf");
+    const QString judged = m_dir.filePath(sample + "-judged-" + lang + ".pdf");
+    QCOMPARE(run(VUD_BINARY, {"report", vud, "--out", plain, "--lang", lang}).exitCode, 0);
+    const Run made = run(VUD_BINARY, {"report", vud, "--out", judged, "--lang", lang, "--limits", SAMPLE_LIMITS});
+    QVERIFY2(made.exitCode == 0, made.err.constData());
+    QCOMPARE(pdfPages(plain), 1);
+    QCOMPARE(pdfPages(judged), 2);
+    // The report's page is the same page, pixel for pixel.
+    const QByteArray before = pagePicture(plain, 1, m_dir.filePath("p1-plain"));
+    QVERIFY(!before.isEmpty());
+    QCOMPARE(pagePicture(judged, 1, m_dir.filePath("p1-judged")), before);
+
+    const QString page = squeeze(pdfText(judged, 2, 2));
+    QVERIFY2(page.contains(squeeze(QString::fromUtf8(lang == "zh" ? "限值判定" : "Limit verdicts"))), qPrintable(page));
+    QVERIFY(page.contains(sample + ".vud"));
+    QVERIFY(page.contains("Samplebreaker"));
+    QVERIFY2(page.contains(overall), qPrintable(page));
+    // The failed values first, each with its limit and by how much it misses.
+    int at = page.indexOf(squeeze(QString::fromUtf8(lang == "zh" ? "超出量" : "Out by")));
+    QVERIFY(at > 0);
+    for (const QString& row : failed) {
+        const int found = page.indexOf(row);
+        QVERIFY2(found > at, qPrintable("failed value not listed in order: " + row));
+        at = found;
+    }
+    const QString pass = QString::fromUtf8(lang == "zh" ? "合格" : "pass");
+    QVERIFY2(page.indexOf(pass, at) > at, "passed values after the failed ones");
+}
+
+void TestReportPage::sideFileChoosesTheLimits()
+{
+    // A copy of a test with its side file naming a set of the Limits folder: as the window
+    // prints it. A side file whose set is gone prints the page alone, with a message.
+    const QString home = m_dir.filePath("home-side");
+    QVERIFY(QDir().mkpath(home + "/Limits"));
+    QVERIFY(QFile::copy(SAMPLE_LIMITS, home + "/Limits/Breaker.ini"));
+    const QString vud = m_dir.filePath("side.vud");
+    QVERIFY(QFile::copy(SAMPLES_DIR "/open-12ch.vud", vud));
+    QFile side(m_dir.filePath("side.limits"));
+    QVERIFY(side.open(QIODevice::WriteOnly));
+    side.write("[Limits]\nSet=Breaker.ini\nReference=\n");
+    side.close();
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VUD_HOME", home);
+    p.setProcessEnvironment(env);
+    const QString pdf = m_dir.filePath("side.pdf");
+    p.start(VUD_BINARY, {"report", vud, "--out", pdf, "--lang", "en"});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(pdfPages(pdf), 2);
+    QVERIFY(squeeze(pdfText(pdf, 2, 2)).contains("Overshoot(mm)2.51..2.5FAILaboveby0.01"));
+
+    QVERIFY(QFile::remove(home + "/Limits/Breaker.ini"));
+    p.start(VUD_BINARY, {"report", vud, "--out", pdf, "--lang", "en"});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY(p.readAllStandardError().contains("side.limits"));
+    QCOMPARE(pdfPages(pdf), 1);
+
+    // A set named on the command line that cannot be read fails the command; nothing written.
+    const QString none = m_dir.filePath("none.pdf");
+    const Run bad = run(VUD_BINARY, {"report", vud, "--out", none, "--limits", m_dir.filePath("missing.ini")});
+    QCOMPARE(bad.exitCode, 1);
+    QVERIFY(!QFile::exists(none));
+    QCOMPARE(run(VUD_BINARY, {"report", vud, "--out", none, "--reference", vud}).exitCode, 2);  // no --limits
+}
+
+void TestReportPage::manyVerdictsSpreadOverPages()
+{
+    // Every channel of a close-open-close test judged: more rows than one page holds.
+    MeasurementModel m;
+    chartfixture::makeCapture(m, {1, 1, 3, 0});
+    AnalysisState st;
+    QVERIFY(RunFullAnalysis(m, st, ChartView::Travel));
+    auto report = TQrpMain::FromAnalysis(m, st, makeChartCapture(m, TakeSnapshot(m)), ChartView::Travel, true);
+    report::VerdictTexts v;
+    v.heading = "Limit verdicts";
+    v.facts = {{"Test", "t.vud"}, {"Overall verdict", "FAIL"}};
+    v.columns = {"Value", "Channel", "Measured", "Limit", "Verdict", "Out by"};
+    for (int i = 0; i < 100; ++i) {
+        report::VerdictRow row;
+        row.cells = {"Close time (ms)", "A1", std::to_string(i), "1 .. 2", i < 3 ? "FAIL" : "pass", ""};
+        row.verdict = i < 3 ? Verdict::Fail : Verdict::Pass;
+        v.rows.push_back(row);
+    }
+    report->SetVerdict(v);
+    QCOMPARE(report->PageCount(), 4);  // 40 + 46 + 14 rows
+    const QString pdf = m_dir.filePath("many.pdf");
+    std::string error;
+    QVERIFY(WriteReportPdf(*report, pdf.toStdString(), error));
+    QCOMPARE(pdfPages(pdf), 4);
+    // Each continuation page repeats the column headings and goes on where the last stopped.
+    const QString third = pdfText(pdf, 3, 3);
+    QVERIFY2(squeeze(third).contains("Outby"), qPrintable(third));
+    QVERIFY(QRegularExpression("\\b40\\b").match(third).hasMatch());
+    QVERIFY(!QRegularExpression("\\b39\\b").match(third).hasMatch());
+    QVERIFY(QRegularExpression("\\b99\\b").match(pdfText(pdf, 4, 4)).hasMatch());
+    report->SetVerdict(std::nullopt);
+    QCOMPARE(report->PageCount(), 1);
 }
 
 QTEST_MAIN(TestReportPage)

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "LimitsView.h"
 #include "ModalHelper.h"
 #include "ReportOutput.h"
 #include "UDataCenter.h"
@@ -49,6 +50,7 @@ private slots:
     void timerFollowsAutoRefresh();
     void pageSetup();
     void exportPdfConfirmsReplacing();
+    void verdictPagesOfTheWindowsLimits();
 
 private:
     std::unique_ptr<TFrmMain> openSample(MeasurementModel& m);
@@ -258,6 +260,66 @@ void TestReportWindow::exportPdfConfirmsReplacing()
     QFile kept(pdf);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("kept"));
+}
+
+void TestReportWindow::verdictPagesOfTheWindowsLimits()
+{
+    // A copy of a sample, so the choice's side file lands beside the copy.
+    const QString test = m_dir.filePath("judged.vud");
+    QFile::remove(test);
+    QVERIFY(QFile::copy(SAMPLES_DIR "/close-12ch.vud", test));
+    MeasurementModel m;
+    auto w = makeWindow(m);
+    QVERIFY(w->OpenTestFile(test.toStdString(), false));
+    w->Limits()->Choose({SAMPLE_LIMITS, ""});
+    // Judged as printed: the operator's edit of A4's close time makes it pass.
+    w->SGData->SetCell(4, 1, "50.00");
+
+    QPrinter& printer = CurrentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = m_dir.filePath("judged.pdf");
+    printer.setOutputFileName(pdf);
+    w->ActPrint->trigger();
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    info.waitForFinished(30000);
+    QVERIFY(info.readAllStandardOutput().contains("Pages:           2"));
+    const QString text = pdfText(pdf);
+    QVERIFY(text.contains(QString::fromUtf8("限值判定")));
+    QVERIFY(text.contains("judged.vud"));
+    QVERIFY(text.contains("Samplebreaker"));
+    QVERIFY2(text.contains(QString::fromUtf8("不合格：2项不合格")), qPrintable(text));
+    QVERIFY(text.contains(QString::fromUtf8("合闸时间(ms)A450.00..57.85合格")));
+
+    // The preview counts both pages and steps through them.
+    bool checked = false;
+    ModalHelper modal;
+    modal.then([&](QWidget* top) {
+        auto* p = qobject_cast<TFrmPreview*>(top);
+        QVERIFY(p);
+        QCOMPARE(p->StatusText(), QString::fromUtf8(" 第 1 页   总 2 页"));
+        p->tbNext->click();
+        QCOMPARE(p->StatusText(), QString::fromUtf8(" 第 2 页   总 2 页"));
+        QCOMPARE(p->QRPreview->currentPage(), 2);
+        p->tbNext->click();
+        QCOMPARE(p->PageNumber(), 2);
+        p->tbFirst->click();
+        QCOMPARE(p->StatusText(), QString::fromUtf8(" 第 1 页   总 2 页"));
+        p->tbLast->click();
+        QCOMPARE(p->PageNumber(), 2);
+        checked = true;
+        p->tbExit->click();
+    });
+    w->ActPrintView->trigger();
+    QVERIFY(checked);
+
+    // No limit set: the one page again.
+    w->Limits()->Choose({});
+    QFile::remove(pdf);
+    w->ActPrint->trigger();
+    info.start("pdfinfo", {pdf});
+    info.waitForFinished(30000);
+    QVERIFY(info.readAllStandardOutput().contains("Pages:           1"));
 }
 
 QTEST_MAIN(TestReportWindow)
