@@ -8,6 +8,7 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+#include "LimitsView.h"
 #include "ModalHelper.h"
 #include "MyChart.h"
 #include "OfficeExports.h"
@@ -31,6 +32,7 @@ private slots:
     void wordExport();
     void pmsExportItemFromTheFileType();
     void startFailures();
+    void verdictsOfTheWindowsLimits();
 
 private:
     QString report(const QString& name) const { return m_dir.path() + "/Report/" + name; }
@@ -168,6 +170,54 @@ void TestOfficeWindow::startFailures()
     QVERIFY(m_engine.record.files.empty());
     QVERIFY(m_opened.isEmpty());
     QVERIFY(!QFileInfo::exists(report("x.xls")));
+}
+
+void TestOfficeWindow::verdictsOfTheWindowsLimits()
+{
+    // A copy of a sample, so the choice's side file lands beside the copy.
+    const QString test = m_dir.filePath("judged.vud");
+    QFile::remove(test);
+    QVERIFY(QFile::copy(SAMPLES_DIR "/close-12ch.vud", test));
+    QVERIFY(m_window->OpenTestFile(test.toStdString(), false));
+    m_window->Limits()->Choose({SAMPLE_LIMITS, ""});
+
+    ModalHelper helper;
+    helper.thenFile("v.xls");
+    m_window->ActExportExcel->trigger();
+    const FakeWorkbook& book = m_engine.record.files.at(report("v.xls").toStdString());
+    QCOMPARE(book.sheets.size(), std::size_t(2));
+    QCOMPARE(QString::fromStdString(book.sheets[0].cell(1, 1)), QString("断路器动特性试验报告"));
+    const FakeSheet& v = book.sheets[1];
+    QCOMPARE(QString::fromStdString(v.name), QString("判定"));
+    QCOMPARE(QString::fromStdString(v.cell(2, 2)), QString("judged.vud"));
+    QCOMPARE(QString::fromStdString(v.cell(3, 2)), QString("Sample breaker"));
+    QCOMPARE(QString::fromStdString(v.cell(4, 2)), QString("不合格：3 项不合格，37 项合格，0 项无法判定"));
+    // Column headings in row 6, then the failed values: A4's close time, C1's bounce, the velocity.
+    QCOMPARE(QString::fromStdString(v.cell(6, 6)), QString("超出量"));
+    QCOMPARE(QString::fromStdString(v.cell(7, 2) + " " + v.cell(8, 2) + " " + v.cell(9, 1)),
+             QString("A4 C1 速度 (m/s)"));
+    QCOMPARE(QString::fromStdString(v.cell(10, 5)), QString("合格"));
+
+    helper.thenFile("v.doc");
+    m_window->ActExportWord->trigger();
+    const FakeDocument& d = m_engine.record.document;
+    QCOMPARE(d.appendedTables.size(), std::size_t(1));
+    QCOMPARE(d.appendedTables[0].size(), std::size_t(41));  // headings and 40 judged values
+    QCOMPARE(QString::fromStdString(d.appendedTables[0][1][1]), QString("A4"));
+    QVERIFY(d.appendedParagraphs.at(0).newPage);
+
+    // The PMS workbook keeps its two sheets.
+    helper.thenFile("p-473-1");
+    m_window->ActPMS->trigger();
+    const std::string pms = report("p-473-1.xls").toStdString();
+    QVERIFY(m_engine.record.files.count(pms));
+    QCOMPARE(m_engine.record.files.at(pms).sheets.size(), std::size_t(2));
+
+    // Without a set the workbook has its one sheet again.
+    m_window->Limits()->Choose({});
+    helper.thenFile("n.xls");
+    m_window->ActExportExcel->trigger();
+    QCOMPARE(m_engine.record.files.at(report("n.xls").toStdString()).sheets.size(), std::size_t(1));
 }
 
 QTEST_MAIN(TestOfficeWindow)
