@@ -217,6 +217,38 @@ TEST_F(OfficeReal, ExcelWordAndPmsDocuments)
     EXPECT_NE(pmsXml.find("&quot;是&quot;"), std::string::npos);
 }
 
+// With a limit set: the verdict sheet after the report sheet, the verdict table after the
+// Word report's content, both from one LibreOffice session.
+TEST_F(OfficeReal, VerdictSheetAndTable)
+{
+    const fs::path xls = dir / "out" / "judged.xls";
+    const fs::path doc = dir / "out" / "judged.doc";
+    const ShellRun r = vud("export " + q(kSamples + "/close-12ch.vud") + " --limits " + q(SAMPLE_LIMITS) + " --excel " +
+                           q(xls.string()) + " --word " + q(doc.string()));
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const fs::path conv = convert("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1", {xls});
+    convert("txt:Text (encoded):UTF8", {doc});
+
+    const auto report = csv(conv / "judged-Sheet1.csv");
+    ASSERT_GE(report.size(), 21u);
+    EXPECT_EQ(report[0][0], "断路器动特性试验报告");
+    const auto verdict = csv(conv / "judged-判定.csv");
+    ASSERT_GE(verdict.size(), 46u);  // heading, three facts, a blank row, headings, 40 values
+    EXPECT_EQ(verdict[0][0], "限值判定");
+    EXPECT_EQ(verdict[3][1], "不合格：3 项不合格，37 项合格，0 项无法判定");
+    EXPECT_EQ(verdict[5], (std::vector<std::string>{"数值", "通道", "测量值", "限值", "判定", "超出量"}));
+    EXPECT_EQ(verdict[6], (std::vector<std::string>{"合闸时间 (ms)", "A4", "57.86", ".. 57.85", "不合格", "超出上限 0.01"}));
+
+    const std::string text = slurp(conv / "judged.txt");
+    const std::size_t type = text.find("型号规格");
+    const std::size_t heading = text.find("限值判定");
+    ASSERT_NE(heading, std::string::npos);
+    EXPECT_LT(type, heading);  // after the template's content
+    EXPECT_NE(text.find("总判定：不合格：3 项不合格", heading), std::string::npos);
+    for (const char* cell : {"超出量", "A4", "57.86", ".. 57.85", "超出上限 0.01", "低于下限 0.01"})
+        EXPECT_NE(text.find(cell, heading), std::string::npos) << cell;
+}
+
 TEST_F(OfficeReal, MissingOfficeSuiteWritesNothing)
 {
     const fs::path out = dir / "out" / "none.xls";
