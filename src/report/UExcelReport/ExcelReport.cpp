@@ -63,7 +63,8 @@ const char* VerdictSheetName(bool chinese) { return pick(chinese, "判定", "Ver
 
 void WriteVerdictSheet(SpreadsheetServer& xl, const report::VerdictTexts& v)
 {
-    constexpr std::array<double, report::kVerdictColumns> widths = {20, 9, 10, 34, 10, 16};
+    // Narrow enough that the sheet prints on one A4 width.
+    constexpr std::array<double, report::kVerdictColumns> widths = {18, 8, 9, 28, 9, 14};
     for (int c = 0; c < report::kVerdictColumns; ++c)
         xl.SetColumnWidth(c + 1, widths[static_cast<std::size_t>(c)]);
     xl.SetRowFont(1, "", 16);
