@@ -14,7 +14,11 @@ QString ChartPicturePath() { return QString::fromStdString(programDir()) + QStri
 bool SaveChartPicture(WaveformPanel& panel, const QString& path)
 {
     const QRect area = panel.buttons()->geometry().united(panel.chart()->geometry());
+    // The reports show the test alone, as their command-line twins draw it.
+    const bool reference = panel.chart()->referenceShown();
+    panel.chart()->setReferenceShown(false);
     const QPixmap picture = panel.grab(area);
+    panel.chart()->setReferenceShown(reference);
     QFile::remove(path);
     return !picture.isNull() && picture.toImage().convertToFormat(QImage::Format_RGB32).save(path, "BMP");
 }

@@ -268,3 +268,77 @@ ChartSeries cursorLineSeries(double x)
 {
     return ChartSeries::makeLine({ChartPoint{x, 0.0}, ChartPoint{x, kAxisMax}});
 }
+
+double hundredthsMmPerCount(const SampleSet& s)
+{
+    // Nominal scaling is linear from count 0; known-stroke scaling from the first sample.
+    constexpr int kSpan = 100000;
+    const int from = s.settings().iResSetUp == 0 ? 0 : s.travelSample(0);
+    return static_cast<double>(s.travelDistance(from + kSpan)) / kSpan;
+}
+
+std::shared_ptr<const ReferenceCapture> makeReferenceCapture(std::shared_ptr<const SampleSet> s,
+                                                             const ByteBuffer& filteredCurrent,
+                                                             const AnalysisResults& r)
+{
+    auto ref = std::make_shared<ReferenceCapture>();
+    ref->hundredthsMmPerCount = hundredthsMmPerCount(*s);
+    ref->travelInverted = r.TravelInverted;
+    auto c = makeChartCapture(std::move(s), filteredCurrent);
+    const int count = std::max(0, c->sampleCount - c->tailMargin);
+    const int w = c->tenMs();
+    const int lastWindow = std::max(0, c->sampleCount - w - c->tailMargin);
+    const int sign = openFirst(c->samples->settings().iOperateMode) ? -1 : 1;
+    std::vector<std::int32_t> u(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const int j = std::min(i, lastWindow);
+        u[static_cast<std::size_t>(i)] = sign * (travelAt(*c, j) - travelAt(*c, j + w));
+    }
+    ref->velocity = std::make_shared<AnalogPyramid>(std::move(u));
+    ref->capture = std::move(c);
+    return ref;
+}
+
+ChartSeries referenceSeriesFor(int index, const ChartSeries& current, const ChartCapture& cur, bool travelInverted,
+                               const ReferenceCapture& ref)
+{
+    if (!ref.capture || current.kind == ChartSeries::Kind::Empty)
+        return {};
+    const ChartCapture& rc = *ref.capture;
+    ChartSeries out;
+    if (index >= SeriesA1 && index <= SeriesC4 && current.kind == ChartSeries::Kind::Contact) {
+        const ContactTrace& t = current.contact;
+        if (!channelEnabled(rc.samples->settings(), t.channel))
+            return {};
+        // Line style: bars beneath bars would hide the current test.
+        out = contactSeriesWith(rc, t.channel, rc.lastDrawn(), t.yClosed, t.yOpen, t.yFloor, false, 0.0);
+    } else if (current.kind == ChartSeries::Kind::Analog &&
+               (index == SeriesDistance || index == SeriesSpeed || index == SeriesI)) {
+        const AnalogTrace& a = current.analog;
+        // Counts of the reference in counts of the current test.
+        double ratio = 1.0;
+        if (index != SeriesI) {
+            const double own = hundredthsMmPerCount(*cur.samples);
+            if (own > 0 && ref.hundredthsMmPerCount > 0)
+                ratio = ref.hundredthsMmPerCount / own;
+            // A sensor mounted the other way counts the other way.
+            if (ref.travelInverted != travelInverted)
+                ratio = -ratio;
+        }
+        const auto count = static_cast<std::size_t>(std::max(0, rc.sampleCount - rc.tailMargin));
+        if (index == SeriesDistance) {
+            // Both start at the current test's first position.
+            const double start = travelAt(cur, 0) - ratio * travelAt(rc, 0);
+            out = analogSeries(rc.travel, count, 0, 1, Mapping{a.offset + a.scale * start, a.scale * ratio});
+        } else if (index == SeriesSpeed) {
+            out = analogSeries(ref.velocity, count, 0, 1, Mapping{a.offset, a.scale * ratio});
+        } else {
+            out = analogSeries(rc.filtered, count, 0, 1, Mapping{a.offset, a.scale});
+        }
+        out.pointColor = current.pointColor;
+    } else {
+        return {};
+    }
+    out.xScale = static_cast<double>(cur.spp) / rc.spp;
+    return out;
+}

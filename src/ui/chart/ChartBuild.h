@@ -89,3 +89,26 @@ ChartSeries analogSeriesWith(std::vector<std::int32_t> values, int xOrigin, int 
 
 // A vertical cursor line over the full axis height.
 ChartSeries cursorLineSeries(double x);
+
+// A reference test drawn beneath the current one. Aligned at sample 0 (the record start)
+// on the current test's time base; travel, velocity and current in the current test's
+// bands and scales, converted through mm when the travel scaling differs, so a longer
+// stroke or a slower motion shows as such.
+struct ReferenceCapture {
+    std::shared_ptr<const ChartCapture> capture;
+    std::shared_ptr<const AnalogPyramid> velocity;  // MotionSign (T(i) - T(i + W)), last W repeated
+    bool travelInverted = false;
+    double hundredthsMmPerCount = 0;  // travel scaling (0: no movement to scale by)
+};
+// Any thread: the reference's pyramids and velocity (O(N) once per reference).
+std::shared_ptr<const ReferenceCapture> makeReferenceCapture(std::shared_ptr<const SampleSet> s,
+                                                             const ByteBuffer& filteredCurrent,
+                                                             const AnalysisResults& r);
+// Hundredths of mm per travel count of a capture's scaling (0 when it has none).
+double hundredthsMmPerCount(const SampleSet& s);
+// The reference's twin of the current series at `index` (contacts: same levels in line
+// style, only for channels the reference recorded; travel, velocity, current: the current
+// series' mapping; `travelInverted` is the current test's). Empty when the current series
+// is empty or is a marker.
+ChartSeries referenceSeriesFor(int index, const ChartSeries& current, const ChartCapture& cur, bool travelInverted,
+                               const ReferenceCapture& ref);

@@ -69,6 +69,9 @@ struct ChartSeries {
     std::vector<ChartPoint> line;  // markers and cursor lines: a polyline
     // Colour of the points when the build gives one (red, green, blue); else the series'.
     std::optional<std::array<std::uint8_t, 3>> pointColor;
+    // Chart samples per sample of this series: a reference test recorded at another rate
+    // stays on the chart's time base. Point x values are in the series' own samples.
+    double xScale = 1.0;
 
     static ChartSeries makeContact(ContactTrace t);
     static ChartSeries makeAnalog(AnalogTrace t);

@@ -89,6 +89,50 @@ void CursorMeasure::setData(std::shared_ptr<const SampleSet> samples, int lastDr
 
 void CursorMeasure::clearData() { m_samples.reset(); }
 
+void CursorMeasure::setReference(std::shared_ptr<const SampleSet> reference, int lastDrawn)
+{
+    m_reference = std::move(reference);
+    m_referenceLast = lastDrawn;
+    updateReference();
+}
+
+void CursorMeasure::updateReference()
+{
+    CursorFields& f = m_fields;
+    for (std::string* field : {&f.EdtS1Ref, &f.EdtS2Ref, &f.EdtxSRef, &f.EdtAveVRef})
+        field->clear();
+    if (!m_reference || !haveData())
+        return;
+    const SampleSet& r = *m_reference;
+    const int spp = r.samplesPerTenthMs();
+    // A time the reference did not record has no reading (never the last sample's).
+    auto travelAt = [&](const std::string& timeText) -> std::optional<std::int64_t> {
+        const auto t = parseTypedNumber(timeText);
+        if (!t)
+            return std::nullopt;
+        const double x = *t * 10.0 * spp;
+        if (x < -0.5 || x > m_referenceLast + 0.5)
+            return std::nullopt;
+        const auto i = static_cast<int>(Nearest(x));
+        return distanceBetween(r, r.travelSample(0), r.travelSample(i));
+    };
+    const auto s1 = travelAt(f.EdtT1), s2 = travelAt(f.EdtT2);
+    if (s1)
+        f.EdtS1Ref = r.formatTravel(*s1);
+    if (s2)
+        f.EdtS2Ref = r.formatTravel(*s2);
+    if (!s1 || !s2)
+        return;
+    // As shown, like the current test's differences.
+    const auto v1 = parseTypedNumber(f.EdtS1Ref), v2 = parseTypedNumber(f.EdtS2Ref);
+    const auto t1 = parseTypedNumber(f.EdtT1), t2 = parseTypedNumber(f.EdtT2);
+    if (!v1 || !v2)
+        return;
+    f.EdtxSRef = formatByResolution(std::fabs(*v1 - *v2), spp);
+    if (*t1 != *t2)
+        f.EdtAveVRef = formatFixed(std::fabs((*v1 - *v2) / (*t1 - *t2)), "%.3f");
+}
+
 void CursorMeasure::pointerMoved(double x, bool leftHeld)
 {
     if (!haveData())
@@ -159,6 +203,7 @@ void CursorMeasure::updateDifferences()
     const int spp = m_samples->samplesPerTenthMs();
     const auto t1 = parseTypedNumber(m_fields.EdtT1), t2 = parseTypedNumber(m_fields.EdtT2);
     const auto s1 = parseTypedNumber(m_fields.EdtS1), s2 = parseTypedNumber(m_fields.EdtS2);
+    updateReference();
     if (!t1 || !t2 || !s1 || !s2) {
         // One cursor is missing or unreadable: no difference to show.
         m_fields.Edtxt.clear();
@@ -192,7 +237,8 @@ void CursorMeasure::buttonReleased()
 {
     if (haveData() && m_pressed && m_dragged) {
         for (std::string* f : {&m_fields.EdtT1, &m_fields.EdtS1, &m_fields.EdtT2, &m_fields.EdtS2, &m_fields.Edtxt,
-                               &m_fields.EdtxS, &m_fields.EdtAveV})
+                               &m_fields.EdtxS, &m_fields.EdtAveV, &m_fields.EdtS1Ref, &m_fields.EdtS2Ref,
+                               &m_fields.EdtxSRef, &m_fields.EdtAveVRef})
             f->clear();
         // The lines go with their fields, or the chart shows cursors the panel no longer
         // measures; the next Enter or click places cursor 1 again.

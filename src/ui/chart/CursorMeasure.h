@@ -15,6 +15,9 @@ struct CursorFields {
     std::string EdtT, EdtS, EdtV, EdtI;
     std::string EdtT1, EdtS1, EdtT2, EdtS2;
     std::string Edtxt, EdtxS, EdtAveV;
+    // The reference test at the same times T1 and T2: travel, travel difference, average
+    // velocity; empty without a reference or where a time lies outside its recording.
+    std::string EdtS1Ref, EdtS2Ref, EdtxSRef, EdtAveVRef;
 };
 
 // Pointer readout at chart position x (samples) over the views; x is rounded (halves to
@@ -38,6 +41,10 @@ public:
     void setData(std::shared_ptr<const SampleSet> samples, int lastDrawn);
     void clearData();
     bool haveData() const { return m_samples != nullptr; }
+    // A reference test read at the cursors' times (aligned at sample 0, at its own rate);
+    // lastDrawn is its n. Null clears it. The reference fields follow at once.
+    void setReference(std::shared_ptr<const SampleSet> reference, int lastDrawn);
+    bool haveReference() const { return m_reference != nullptr; }
 
     const CursorFields& fields() const { return m_fields; }
     // Cursor line positions (SeriesY1 = 1, SeriesY2 = 2), none when cleared.
@@ -78,8 +85,11 @@ private:
         std::uint8_t advance = 1;
     };
     void updateDifferences();
+    void updateReference();
 
     std::shared_ptr<const SampleSet> m_samples;
+    std::shared_ptr<const SampleSet> m_reference;
+    int m_referenceLast = 0;
     int m_lastDrawn = 0;
     CursorFields m_fields;
     std::optional<double> m_line1, m_line2;

@@ -157,6 +157,33 @@ void MyChart::setSeries(int index, ChartSeries s)
 
 void MyChart::clearSeries(int index) { setSeries(index, ChartSeries{}); }
 
+void MyChart::setReferenceSeries(int index, ChartSeries s)
+{
+    m_reference[static_cast<std::size_t>(index)] = std::move(s);
+    invalidate();
+}
+
+void MyChart::clearReferenceSeries()
+{
+    for (ChartSeries& s : m_reference)
+        s = ChartSeries{};
+    invalidate();
+}
+
+bool MyChart::hasReference() const
+{
+    return std::any_of(m_reference.begin(), m_reference.end(),
+                       [](const ChartSeries& s) { return s.kind != ChartSeries::Kind::Empty; });
+}
+
+void MyChart::setReferenceShown(bool shown)
+{
+    if (m_referenceShown == shown)
+        return;
+    m_referenceShown = shown;
+    invalidate();
+}
+
 void MyChart::clearAllSeries()
 {
     for (ChartSeries& s : m_series)
@@ -349,15 +376,23 @@ void MyChart::paintTraces(QPainter& p, const QRect& plot) const
     p.setClipRect(devPlot.adjusted(-1, -1, 1, 1));
     p.setRenderHint(QPainter::Antialiasing, false);
 
-    const DeviceMap map{devPlot, m_x0, m_x1, m_y0, m_y1};
     const int cols = std::max(1, static_cast<int>(std::lround(devPlot.width())));
-    const double k = (m_x1 - m_x0) / cols;  // samples per column
+    // The visible range in the samples of the series being drawn (a reference test at
+    // another rate has its own); set per series below.
+    double x0 = m_x0, x1 = m_x1;
+    DeviceMap map{devPlot, m_x0, m_x1, m_y0, m_y1};
+    double k = (x1 - x0) / cols;  // samples per column
 
-    auto penFor = [&](int index, const ChartSeries& s) {
+    auto penFor = [&](int index, const ChartSeries& s, bool reference) {
         QColor c = m_colors[static_cast<std::size_t>(index)];
         if (s.pointColor)
             c = QColor((*s.pointColor)[0], (*s.pointColor)[1], (*s.pointColor)[2]);
-        QPen pen(c, std::max(1.0, std::round(m_penWidths[static_cast<std::size_t>(index)] * devScale)));
+        double width = std::max(1.0, std::round(m_penWidths[static_cast<std::size_t>(index)] * devScale));
+        if (reference) {
+            c.setAlpha(kReferenceAlpha);
+            width = std::max(1.0, std::round(devScale));
+        }
+        QPen pen(c, width);
         pen.setCapStyle(Qt::FlatCap);
         if (index == SeriesY1 || index == SeriesY2)
             pen.setStyle(Qt::DotLine);
@@ -366,7 +401,7 @@ void MyChart::paintTraces(QPainter& p, const QRect& plot) const
     // The points from one before the view to one after it, as a polyline (steps for contacts).
     auto drawPoints = [&](const ChartSeries& s, double margin) {
         QPolygonF poly;
-        s.forEachPoint(m_x0 - margin, m_x1 + margin,
+        s.forEachPoint(x0 - margin, x1 + margin,
                        [&](const ChartPoint& pt) { poly.append(QPointF(map.px(pt.x), map.py(pt.y))); });
         if (poly.size() == 1)
             p.drawPoint(poly.front());
@@ -381,7 +416,7 @@ void MyChart::paintTraces(QPainter& p, const QRect& plot) const
         QVector<QRect> rects;
         bool first = true;
         int px = 0, py = 0;
-        s.forEachPoint(m_x0 - 1, m_x1 + 1, [&](const ChartPoint& pt) {
+        s.forEachPoint(x0 - 1, x1 + 1, [&](const ChartPoint& pt) {
             const int x = static_cast<int>(std::floor(map.px(pt.x)));
             const int y = static_cast<int>(std::floor(map.py(pt.y)));
             if (!first) {
@@ -402,19 +437,22 @@ void MyChart::paintTraces(QPainter& p, const QRect& plot) const
         p.restore();
     };
 
-    // Contact columns are summarised once per contact source, for all twelve channels.
+    // Contact columns are summarised once per contact source and range, for all twelve channels.
     std::shared_ptr<const ContactPyramid> contactSource;
+    double contactX0 = 0, contactK = 0;
     std::vector<ContactSummary> contactCols;
     std::vector<char> contactColUsed;
     auto summarise = [&](const std::shared_ptr<const ContactPyramid>& source) {
-        if (source == contactSource)
+        if (source == contactSource && contactX0 == x0 && contactK == k)
             return;
         contactSource = source;
+        contactX0 = x0;
+        contactK = k;
         contactCols.assign(static_cast<std::size_t>(cols), ContactSummary{});
         contactColUsed.assign(static_cast<std::size_t>(cols), 0);
         for (int c = 0; c < cols; ++c) {
-            const double a = std::max(0.0, std::ceil(m_x0 + c * k));
-            const double b = std::max(0.0, std::ceil(m_x0 + (c + 1) * k));
+            const double a = std::max(0.0, std::ceil(x0 + c * k));
+            const double b = std::max(0.0, std::ceil(x0 + (c + 1) * k));
             if (b > a)
                 contactColUsed[static_cast<std::size_t>(c)] = source->query(
                     static_cast<std::size_t>(a), static_cast<std::size_t>(b), contactCols[static_cast<std::size_t>(c)]);
@@ -422,28 +460,22 @@ void MyChart::paintTraces(QPainter& p, const QRect& plot) const
     };
 
     std::vector<Column> columns(static_cast<std::size_t>(cols));
-    for (int index = 0; index < kSeriesCount; ++index) {
-        if (index == SeriesY1 || index == SeriesY2)
-            continue;  // drawn over the cached layer
-        const ChartSeries& s = m_series[static_cast<std::size_t>(index)];
-        if (s.kind == ChartSeries::Kind::Empty)
-            continue;
-        p.setPen(penFor(index, s));
+    auto drawSeries = [&](const ChartSeries& s) {
         if (s.kind == ChartSeries::Kind::Line) {
             drawPoints(s, 1e300);
-            continue;
+            return;
         }
         if (s.kind == ChartSeries::Kind::Analog) {
             const AnalogTrace& a = s.analog;
             if (a.count() == 0)
-                continue;
+                return;
             if (k / a.xStride <= 2) {
                 drawPoints(s, a.xStride);
-                continue;
+                return;
             }
             for (int c = 0; c < cols; ++c) {
-                const double lo = std::ceil((m_x0 + c * k - a.xOrigin) / a.xStride);
-                const double hi = std::ceil((m_x0 + (c + 1) * k - a.xOrigin) / a.xStride);
+                const double lo = std::ceil((x0 + c * k - a.xOrigin) / a.xStride);
+                const double hi = std::ceil((x0 + (c + 1) * k - a.xOrigin) / a.xStride);
                 Column& col = columns[static_cast<std::size_t>(c)];
                 col.used = false;
                 const double first = std::max(0.0, lo);
@@ -455,15 +487,15 @@ void MyChart::paintTraces(QPainter& p, const QRect& plot) const
                 col = Column{std::min(y1, y2), std::max(y1, y2), true};
             }
             drawColumns(p, map, columns);
-            continue;
+            return;
         }
         // Contact trace.
         const ContactTrace& t = s.contact;
         if (!t.source || t.lastSample < 0)
-            continue;
+            return;
         if (k < 0.5) {
             drawSteps(s);
-            continue;
+            return;
         }
         if (k <= 2) {
             // Two samples or fewer per column: each column takes the levels the steps pass
@@ -479,7 +511,7 @@ void MyChart::paintTraces(QPainter& p, const QRect& plot) const
             bool first = true;
             int prevCol = 0;
             double prevY = 0;
-            s.forEachPoint(m_x0 - 1, m_x1 + 1, [&](const ChartPoint& pt) {
+            s.forEachPoint(x0 - 1, x1 + 1, [&](const ChartPoint& pt) {
                 const int c = static_cast<int>(std::floor(map.px(pt.x) - std::floor(devPlot.left())));
                 if (!first)
                     for (int h = std::max(prevCol, 0); h <= std::min(c, cols - 1); ++h)
@@ -490,7 +522,7 @@ void MyChart::paintTraces(QPainter& p, const QRect& plot) const
                 prevY = pt.y;
             });
             drawColumns(p, map, columns);
-            continue;
+            return;
         }
         summarise(t.source);
         const std::uint16_t bit = static_cast<std::uint16_t>(1u << (t.channel - 1));
@@ -498,7 +530,7 @@ void MyChart::paintTraces(QPainter& p, const QRect& plot) const
             Column& col = columns[static_cast<std::size_t>(c)];
             col.used = false;
             // Columns past the trace's last sample stay empty.
-            if (!contactColUsed[static_cast<std::size_t>(c)] || std::ceil(m_x0 + c * k) > t.lastSample)
+            if (!contactColUsed[static_cast<std::size_t>(c)] || std::ceil(x0 + c * k) > t.lastSample)
                 continue;
             const ContactSummary& sum = contactCols[static_cast<std::size_t>(c)];
             double lo = 1e300, hi = -1e300;
@@ -516,6 +548,27 @@ void MyChart::paintTraces(QPainter& p, const QRect& plot) const
             col = Column{lo, hi, true};
         }
         drawColumns(p, map, columns);
+    };
+
+    // The reference test first, so every current trace lies over it.
+    for (const bool reference : {true, false}) {
+        if (reference && !m_referenceShown)
+            continue;
+        const ChartSeriesSet& set = reference ? m_reference : m_series;
+        for (int index = 0; index < kSeriesCount; ++index) {
+            if (index == SeriesY1 || index == SeriesY2)
+                continue;  // drawn over the cached layer
+            const ChartSeries& s = set[static_cast<std::size_t>(index)];
+            if (s.kind == ChartSeries::Kind::Empty)
+                continue;
+            const double scale = s.xScale > 0 ? s.xScale : 1.0;
+            x0 = m_x0 / scale;
+            x1 = m_x1 / scale;
+            map = DeviceMap{devPlot, x0, x1, m_y0, m_y1};
+            k = (x1 - x0) / cols;
+            p.setPen(penFor(index, s, reference));
+            drawSeries(s);
+        }
     }
     p.restore();
 }

@@ -36,6 +36,17 @@ public:
     void clearSeries(int index);
     void clearAllSeries();  // every series, cursor lines included
 
+    // The reference test's traces, drawn dimmed (the series' colour at low alpha, one pixel)
+    // beneath all current series, with the same ranges, zoom and decimation. Only the
+    // widget shows them; paint() leaves them out while referenceShown() is false.
+    const ChartSeries& referenceSeries(int index) const { return m_reference[static_cast<std::size_t>(index)]; }
+    void setReferenceSeries(int index, ChartSeries s);
+    void clearReferenceSeries();
+    bool hasReference() const;
+    void setReferenceShown(bool shown);
+    bool referenceShown() const { return m_referenceShown; }
+    static constexpr int kReferenceAlpha = 110;
+
     // Colour and pen width of each series (defaults as designed; markers 2 pixels wide).
     QColor seriesColor(int index) const;
     int seriesPenWidth(int index) const;
@@ -116,6 +127,8 @@ private:
     void invalidate();
 
     ChartSeriesSet m_series;
+    ChartSeriesSet m_reference;
+    bool m_referenceShown = true;
     std::array<QColor, kSeriesCount> m_colors;
     std::array<int, kSeriesCount> m_penWidths;
     double m_bottomMax = 1000;

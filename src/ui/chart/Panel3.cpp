@@ -54,13 +54,33 @@ TPanel3::TPanel3(CursorMeasure& measure, QWidget* parent) : QWidget(parent), m_m
     GBCustom = new QGroupBox(QStringLiteral("自定义分析"), this);
     GBCustom->setObjectName(QStringLiteral("GBCustom"));
     auto* g2 = new QGridLayout(GBCustom);
-    EdtT1 = addRow(g2, GBCustom, 0, "EdtT1", QStringLiteral("T1"), QStringLiteral("ms"), true);
-    EdtS1 = addRow(g2, GBCustom, 1, "EdtS1", QStringLiteral("S1"), QStringLiteral("mm"), false);
-    EdtT2 = addRow(g2, GBCustom, 2, "EdtT2", QStringLiteral("T2 "), QStringLiteral("ms"), true);
-    EdtS2 = addRow(g2, GBCustom, 3, "EdtS2", QStringLiteral("S2"), QStringLiteral("mm"), false);
-    Edtxt = addRow(g2, GBCustom, 4, "Edtxt", QString(), QStringLiteral("ms"), false);
-    EdtxS = addRow(g2, GBCustom, 5, "EdtxS", QString(), QStringLiteral("mm"), false);
-    EdtAveV = addRow(g2, GBCustom, 6, "EdtAveV", QString(), QStringLiteral("m/s"), false);
+    // Row 0 heads the reference column; empty (no height) without a reference.
+    EdtT1 = addRow(g2, GBCustom, 1, "EdtT1", QStringLiteral("T1"), QStringLiteral("ms"), true);
+    EdtS1 = addRow(g2, GBCustom, 2, "EdtS1", QStringLiteral("S1"), QStringLiteral("mm"), false);
+    EdtT2 = addRow(g2, GBCustom, 3, "EdtT2", QStringLiteral("T2 "), QStringLiteral("ms"), true);
+    EdtS2 = addRow(g2, GBCustom, 4, "EdtS2", QStringLiteral("S2"), QStringLiteral("mm"), false);
+    Edtxt = addRow(g2, GBCustom, 5, "Edtxt", QString(), QStringLiteral("ms"), false);
+    EdtxS = addRow(g2, GBCustom, 6, "EdtxS", QString(), QStringLiteral("mm"), false);
+    EdtAveV = addRow(g2, GBCustom, 7, "EdtAveV", QString(), QStringLiteral("m/s"), false);
+    lblRefCustom = label(GBCustom, QStringLiteral("lblRefCustom"), QStringLiteral("参考"));
+    lblRefCustom->setAlignment(Qt::AlignCenter);
+    g2->addWidget(lblRefCustom, 0, 3);
+    auto refField = [&](const char* name, int row) {
+        auto* edit = new QLineEdit(GBCustom);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::ClickFocus);
+        edit->setFixedWidth(64);  // the panel grows as little as it can beside the chart
+        // Dimmed like the reference traces.
+        edit->setStyleSheet(QStringLiteral("QLineEdit { color: #505050; background: #ececec; }"));
+        g2->addWidget(edit, row, 3);
+        return edit;
+    };
+    EdtS1Ref = refField("EdtS1Ref", 2);
+    EdtS2Ref = refField("EdtS2Ref", 4);
+    EdtxSRef = refField("EdtxSRef", 6);
+    EdtAveVRef = refField("EdtAveVRef", 7);
+    setReferenceVisible(false);
     EdtT1->setProperty("tag", 1);
     EdtT2->setProperty("tag", 2);
 
@@ -98,13 +118,20 @@ void TPanel3::showFields()
     m_showing = true;
     const std::pair<QLineEdit*, const std::string*> all[] = {
         {EdtT, &f.EdtT},   {EdtS, &f.EdtS},   {EdtV, &f.EdtV},   {EdtI, &f.EdtI},   {EdtT1, &f.EdtT1},   {EdtS1, &f.EdtS1},
-        {EdtT2, &f.EdtT2}, {EdtS2, &f.EdtS2}, {Edtxt, &f.Edtxt}, {EdtxS, &f.EdtxS}, {EdtAveV, &f.EdtAveV}};
+        {EdtT2, &f.EdtT2}, {EdtS2, &f.EdtS2}, {Edtxt, &f.Edtxt}, {EdtxS, &f.EdtxS}, {EdtAveV, &f.EdtAveV},
+        {EdtS1Ref, &f.EdtS1Ref}, {EdtS2Ref, &f.EdtS2Ref}, {EdtxSRef, &f.EdtxSRef}, {EdtAveVRef, &f.EdtAveVRef}};
     for (const auto& [edit, text] : all) {
         const QString t = QString::fromStdString(*text);
         if (edit->text() != t)
             edit->setText(t);
     }
     m_showing = false;
+}
+
+void TPanel3::setReferenceVisible(bool shown)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{lblRefCustom, EdtS1Ref, EdtS2Ref, EdtxSRef, EdtAveVRef})
+        w->setVisible(shown);
 }
 
 void TPanel3::addBottomWidget(QWidget* w) { m_layout->insertWidget(m_layout->count() - 1, w); }

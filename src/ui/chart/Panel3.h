@@ -10,6 +10,7 @@
 #include "CursorMeasure.h"
 
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -22,6 +23,9 @@ public:
     void showFields();
     // Adds a widget below the groups (e.g. GBSwitch).
     void addBottomWidget(QWidget* w);
+    // The reference test's column of "自定义分析" (caption lblRefCustom "参考"), shown only
+    // while a reference test is loaded.
+    void setReferenceVisible(bool shown);
 
     QGroupBox* GBCurrent = nullptr;
     QGroupBox* GBCustom = nullptr;
@@ -30,6 +34,8 @@ public:
     QLineEdit *EdtT1 = nullptr, *EdtS1 = nullptr, *EdtT2 = nullptr, *EdtS2 = nullptr;
     QLineEdit *Edtxt = nullptr, *EdtxS = nullptr, *EdtAveV = nullptr;
     QLineEdit* EdtSourceCtrl = nullptr;
+    QLabel* lblRefCustom = nullptr;
+    QLineEdit *EdtS1Ref = nullptr, *EdtS2Ref = nullptr, *EdtxSRef = nullptr, *EdtAveVRef = nullptr;
 
 signals:
     // EdtT1 or EdtT2 was typed into; the measure has run its edit rule.

@@ -123,7 +123,32 @@ void WaveformPanel::fullRedraw(std::shared_ptr<const ChartCapture> capture, cons
     m_buttons->lblMaxDg1->setText(QString::fromStdString(values.lblMaxDg1));
 
     m_measure.setData(c.samples, c.lastDrawn());
+    syncReference();
     syncCursorLines();
+}
+
+void WaveformPanel::setReference(std::shared_ptr<const ReferenceCapture> reference)
+{
+    m_reference = std::move(reference);
+    syncReference();
+    m_panel3->showFields();
+}
+
+void WaveformPanel::syncReference()
+{
+    m_chart->clearReferenceSeries();
+    const bool shown = m_reference && m_reference->capture;
+    m_panel3->setReferenceVisible(shown);
+    if (!shown) {
+        m_measure.setReference(nullptr, 0);
+        return;
+    }
+    m_measure.setReference(m_reference->capture->samples, m_reference->capture->lastDrawn());
+    if (!m_capture)
+        return;
+    for (int i = 0; i < kSeriesCount; ++i)
+        m_chart->setReferenceSeries(
+            i, referenceSeriesFor(i, m_chart->series(i), *m_capture, m_results.TravelInverted, *m_reference));
 }
 
 void WaveformPanel::clearAnalysis()
@@ -133,6 +158,7 @@ void WaveformPanel::clearAnalysis()
     for (QLabel* l : {m_buttons->lblMaxXQ, m_buttons->lblMaxDg, m_buttons->lblMaxDg1})
         l->clear();
     m_measure.clearAll();
+    syncReference();
     m_panel3->showFields();
     syncCursorLines();
 }
@@ -147,18 +173,21 @@ void WaveformPanel::channelButtonClicked(int channel, bool down)
     const int g = 4 * ((channel - 1) / 4);
     for (int j = g; j < g + 4; ++j)
         m_chart->clearSeries(SeriesA1 + j);
-    if (!m_capture)
+    if (!m_capture) {
+        syncReference();
         return;
+    }
     const bool bar = m_model.gZhuXin;
     const int interval = m_model.TestSettings.iTimeInterval;
     if (down) {
         if (channelEnabled(m_model.TestSettings, channel))
             m_chart->setSeries(SeriesA1 + channel - 1, buttonContactSeries(*m_capture, channel, true, bar, interval));
-        return;
+    } else {
+        for (int k = g + 1; k <= g + 4; ++k)
+            if (channelEnabled(m_model.TestSettings, k))
+                m_chart->setSeries(SeriesA1 + k - 1, buttonContactSeries(*m_capture, k, false, bar, interval));
     }
-    for (int k = g + 1; k <= g + 4; ++k)
-        if (channelEnabled(m_model.TestSettings, k))
-            m_chart->setSeries(SeriesA1 + k - 1, buttonContactSeries(*m_capture, k, false, bar, interval));
+    syncReference();
 }
 
 void WaveformPanel::travelButtonClicked(bool travel)
@@ -166,6 +195,7 @@ void WaveformPanel::travelButtonClicked(bool travel)
     m_chart->undoZoom();
     m_buttons->showTravel(travel);
     drawMiddleBand();
+    syncReference();
 }
 
 void WaveformPanel::drawMiddleBand()

@@ -74,6 +74,12 @@ public:
     // The capture the chart draws from (null without data).
     std::shared_ptr<const ChartCapture> capture() const { return m_capture; }
 
+    // A reference test (null: none): drawn dimmed beneath every trace the chart shows
+    // (MyChart::referenceSeries), kept through redraws, button clicks and new data, and
+    // read by the cursors beside the current test's readings.
+    void setReference(std::shared_ptr<const ReferenceCapture> reference);
+    std::shared_ptr<const ReferenceCapture> reference() const { return m_reference; }
+
 signals:
     // EdtT1 or EdtT2 was clicked: the soft-keyboard input mode applies (main window).
     void cursorFieldClicked();
@@ -88,6 +94,7 @@ private:
     void placeFromPointer();
     void syncCursorLines();
     void drawMiddleBand();
+    void syncReference();
 
     MeasurementModel& m_model;
     MyChart* m_chart = nullptr;
@@ -95,6 +102,7 @@ private:
     TPanel3* m_panel3 = nullptr;
     CursorMeasure m_measure;
     std::shared_ptr<const ChartCapture> m_capture;
+    std::shared_ptr<const ReferenceCapture> m_reference;
     AnalysisResults m_results;
     ChartValues m_values;
 };

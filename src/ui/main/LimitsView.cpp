@@ -80,9 +80,13 @@ void LimitsView::SetTestPath(const std::string& path)
 {
     m_testPath = path;
     LimitChoice beside;
+    const std::string before = m_choice.reference;
+    const bool had = m_reference != nullptr;
     m_choice = !path.empty() && ReadLimitChoice(path, beside) ? beside : LoadDefaultLimitChoice(m_iniPath);
     load();
     m_timer->start();
+    if (had || m_reference || before != m_choice.reference)
+        emit referenceChanged();
 }
 
 void LimitsView::TestSaved(const std::string& path)
@@ -94,21 +98,83 @@ void LimitsView::TestSaved(const std::string& path)
 std::string LimitsView::Choose(const LimitChoice& choice)
 {
     m_choice = choice;
-    SaveDefaultLimitChoice(m_iniPath, choice);
+    remember();
+    load();
+    Rejudge();
+    emit referenceChanged();
+    return m_problem;
+}
+
+void LimitsView::remember()
+{
+    SaveDefaultLimitChoice(m_iniPath, m_choice);
     // Only beside the file the test in memory came from: an upload since then is another test.
     if (!m_testPath.empty() && m_model.gbSaved &&
         m_model.strTestName == std::filesystem::path(m_testPath).filename().string())
-        WriteLimitChoice(m_testPath, choice);
-    load();
+        WriteLimitChoice(m_testPath, m_choice);
+}
+
+std::string LimitsView::SetReference(const std::string& path)
+{
+    MeasurementModel model;
+    std::unique_ptr<AnalysisState> state;
+    std::shared_ptr<const ReferenceCapture> chart;
+    const std::string problem = readReference(path, model, state, chart);
+    if (!problem.empty())
+        return problem;
+    m_choice.reference = path;
+    remember();
+    m_referenceModel = std::move(model);
+    m_reference = std::move(state);
+    m_referenceChart = std::move(chart);
+    // The set's messages stay; the old reference's go with it.
+    m_referenceProblem.clear();
+    m_problem = m_setProblem;
     Rejudge();
-    return m_problem;
+    emit referenceChanged();
+    return {};
+}
+
+void LimitsView::ClearReference()
+{
+    if (m_choice.reference.empty() && !m_reference)
+        return;
+    m_choice.reference.clear();
+    remember();
+    m_reference.reset();
+    m_referenceChart.reset();
+    m_referenceProblem.clear();
+    m_problem = m_setProblem;
+    Rejudge();
+    emit referenceChanged();
+}
+
+std::string LimitsView::readReference(const std::string& path, MeasurementModel& model,
+                                      std::unique_ptr<AnalysisState>& state,
+                                      std::shared_ptr<const ReferenceCapture>& chart) const
+{
+    model = SettingsModel(m_iniPath, m_model.gbChinese);
+    state = std::make_unique<AnalysisState>();
+    const ReadResult read = OpenTest(model, *state, path);
+    if (read != ReadResult::Ok) {
+        state.reset();
+        return path + ": " + ReadFailureText(read);
+    }
+    if (!model.gbHaveData) {
+        state.reset();
+        return path + ": " + (m_model.gbChinese ? "文件中没有测试数据" : "the file holds no test data");
+    }
+    RunFullAnalysis(model, *state, ChartView::Travel);
+    chart = makeReferenceCapture(TakeSnapshot(model), model.Raw.FilteredCurrent, state->results);
+    return {};
 }
 
 void LimitsView::load()
 {
     m_set.reset();
     m_reference.reset();
-    m_problem.clear();
+    m_setProblem.clear();
+    m_referenceProblem.clear();
     m_setName.clear();
     if (!m_choice.set.empty()) {
         // Only a name of the Limits folder is stored; a path is taken as it stands.
@@ -120,20 +186,16 @@ void LimitsView::load()
             m_setName = m_set->name.empty() ? std::filesystem::path(path).stem().string() : m_set->name;
         } else {
             for (const std::string& e : r.errors)
-                m_problem += path + ": " + e + "\n";
+                m_setProblem += path + ": " + e + "\n";
         }
     }
+    m_referenceChart.reset();
     if (!m_choice.reference.empty()) {
-        m_referenceModel = SettingsModel(m_iniPath, m_model.gbChinese);
-        m_reference = std::make_unique<AnalysisState>();
-        const ReadResult read = OpenTest(m_referenceModel, *m_reference, m_choice.reference);
-        if (read == ReadResult::Ok) {
-            RunFullAnalysis(m_referenceModel, *m_reference, ChartView::Travel);
-        } else {
-            m_reference.reset();
-            m_problem += m_choice.reference + ": " + ReadFailureText(read) + "\n";
-        }
+        const std::string problem = readReference(m_choice.reference, m_referenceModel, m_reference, m_referenceChart);
+        if (!problem.empty())
+            m_referenceProblem = problem + "\n";
     }
+    m_problem = m_setProblem + m_referenceProblem;
 }
 
 void LimitsView::Rejudge()

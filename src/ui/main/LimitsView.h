@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include "AnalysisPipeline.h"
+#include "ChartBuild.h"
 #include "LimitChoice.h"
 #include "LimitJudge.h"
 
@@ -33,6 +34,19 @@ public:
     // Returns the reader's messages when the set or reference cannot be used (empty if fine).
     std::string Choose(const LimitChoice& choice);
 
+    // File → 打开参考试验 / 清除参考试验 and the command line's --reference: only the
+    // reference changes, remembered like a choice in the 限值 dialog. A file that cannot be
+    // read changes nothing; its message comes back ("" when it was read).
+    std::string SetReference(const std::string& path);
+    void ClearReference();
+
+    // The reference test as read and analysed (null: none or unreadable).
+    bool HasReference() const { return m_reference != nullptr; }
+    const AnalysisState* Reference() const { return m_reference.get(); }
+    int ReferenceOperateMode() const { return m_referenceModel.TestSettings.iOperateMode; }
+    // Its traces for the chart's overlay (null without a reference).
+    std::shared_ptr<const ReferenceCapture> ReferenceChart() const { return m_referenceChart; }
+
     const LimitChoice& Choice() const { return m_choice; }
     const TableJudgement& Judgement() const { return m_judgement; }
     // A usable limit set is loaded (its Name, else its file name); the reference test was read.
@@ -44,8 +58,16 @@ public:
     // Judges the grids now (otherwise ~40 ms after their last change).
     void Rejudge();
 
+signals:
+    // Another reference test (or none) was loaded.
+    void referenceChanged();
+
 private:
     void load();
+    void remember();
+    // Reads and analyses `path` into the three; the reader's message on failure.
+    std::string readReference(const std::string& path, MeasurementModel& model, std::unique_ptr<AnalysisState>& state,
+                              std::shared_ptr<const ReferenceCapture>& chart) const;
     void apply(TResultGrid* grid, bool visible);
     QString referenceTip(TResultGrid* grid, int row, int col, bool zh) const;
 
@@ -56,9 +78,10 @@ private:
     std::string m_iniPath, m_testPath;
     LimitChoice m_choice;
     std::unique_ptr<LimitSet> m_set;  // null: none chosen or unreadable
-    std::string m_setName, m_problem;
+    std::string m_setName, m_problem, m_setProblem, m_referenceProblem;
     MeasurementModel m_referenceModel;
     std::unique_ptr<AnalysisState> m_reference;
+    std::shared_ptr<const ReferenceCapture> m_referenceChart;
     TableJudgement m_judgement;
     QTimer* m_timer;
     bool m_applying = false;

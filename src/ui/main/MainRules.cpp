@@ -66,3 +66,29 @@ std::string FileNameOnly(const std::string& path)
 }
 
 bool IsNotOnlineText(const std::string& text) { return text == kNotOnlineZh || text == kNotOnlineEn; }
+
+MainArguments ParseMainArguments(const std::vector<std::string>& args)
+{
+    MainArguments out;
+    const std::string option = "--reference";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == option) {
+            if (i + 1 < args.size())
+                out.referenceFile = args[++i];
+            else
+                out.problem += "--reference needs a file\n";
+        } else if (a.rfind(option + "=", 0) == 0) {
+            out.referenceFile = a.substr(option.size() + 1);
+            if (out.referenceFile.empty())
+                out.problem += "--reference needs a file\n";
+        } else if (!a.empty() && a[0] == '-') {
+            out.problem += "unknown option " + a + "\n";
+        } else if (out.testFile.empty()) {
+            out.testFile = a;
+        } else {
+            out.problem += "more than one test file: " + a + "\n";
+        }
+    }
+    return out;
+}

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "GlobVar.h"
 
@@ -30,6 +31,15 @@ std::optional<std::string> PowerSourceText(const MeasurementModel& m);
 
 // Qt file-dialog filter built from "测试数据文件(*%s)|*%s" / "Test File(*%s)|*%s".
 std::string TestFileFilter(bool chinese);
+
+// The program's command line (after the program name): a test file to open and
+// "--reference FILE" (or "--reference=FILE"), the reference test drawn beneath it. An
+// option it does not know, or --reference without a file, is named in `problem`.
+struct MainArguments {
+    std::string testFile, referenceFile;
+    std::string problem;
+};
+MainArguments ParseMainArguments(const std::vector<std::string>& args);
 
 // File name without its folder.
 std::string FileNameOnly(const std::string& path);

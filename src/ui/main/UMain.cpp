@@ -23,6 +23,7 @@
 #include "DesktopServices.h"
 #include "MyChart.h"
 #include "PanBtnBar.h"
+#include "ReferenceDiffView.h"
 #include "Panel3.h"
 #include "WaveformPanel.h"
 #include "MainCommands.h"
@@ -137,6 +138,10 @@ void TFrmMain::createActions()
 
     ActNew = make("ActNew", "新建", F(&TFrmMain::ActNewExecute), false);
     ActOpen = make("ActOpen", "打开...", F(&TFrmMain::ActOpenExecute), false);
+    ActOpenReference = make("ActOpenReference", "打开参考试验...", F(&TFrmMain::ActOpenReferenceExecute));
+    ActClearReference = make("ActClearReference", "清除参考试验", F(&TFrmMain::ActClearReferenceExecute));
+    ActClearReference->setEnabled(false);
+    ActRefDiff = make("ActRefDiff", "与参考之差", none);
     ActSaveData = make("ActSaveData", "存储至SD卡", F(&TFrmMain::ActSaveDataExecute));
     ActSave = make("ActSave", "保存...", none);
     connect(ActSave, &QAction::triggered, this, [this] { Guarded([this] { SaveTest(false); }); });
@@ -238,6 +243,8 @@ void TFrmMain::createMenus()
     MMFile->setObjectName("MMFile");
     MMFile->addAction(ActNew);
     MMFile->addAction(ActOpen);
+    MMFile->addAction(ActOpenReference);
+    MMFile->addAction(ActClearReference);
     MMFile->addAction(ActSaveData);
     MMFile->addAction(ActSave);
     MMFile->addAction(ActSaveAs);
@@ -322,6 +329,7 @@ void TFrmMain::createMenus()
     // The menu items that are their action keep the item's name for the language file.
     const std::pair<QAction*, const char*> items[] = {
         {ActNew, "MMNew"},           {ActOpen, "MMOpen"},           {ActSaveData, "saveSD"},
+        {ActOpenReference, "MMOpenReference"}, {ActClearReference, "MMClearReference"},
         {ActSave, "MSave"},          {ActSaveAs, "MSaveAs"},        {ActPageSet, "MPageSet"},
         {ActPrintView, "MPrintView"}, {ActPrint, "MPrint"},         {ActExportWord, "MMWord"},
         {ActExportExcel, "MMExcel"}, {ActPMS, "MMPMS"},             {ActUpTestRecord, "MMHistory"},
@@ -418,6 +426,9 @@ void TFrmMain::createPages()
     hooks.clear = [this] { Waveform->clearAnalysis(); };
     m_analysis->SetChart(std::move(hooks));
     m_limits = new LimitsView(m_model, SGData, sgData1, lblVerdict, m_iniPath, this);
+    m_refDiff = new ReferenceDiffView(m_model, *m_limits, SGData, sgData1, panelGrids, SGDiff, ActRefDiff, this);
+    connect(m_limits, &LimitsView::referenceChanged, this, &TFrmMain::ReferenceChanged);
+    ReferenceChanged();
 }
 
 QWidget* TFrmMain::createChartPage()
@@ -486,16 +497,29 @@ QWidget* TFrmMain::createResultsPage()
     lblVerdict->setObjectName("lblVerdict");
     lblVerdict->setAlignment(Qt::AlignCenter);
     titleRow->addWidget(lblVerdict, 0, Qt::AlignVCenter);
+    btnRefDiff = new QToolButton(page);
+    btnRefDiff->setObjectName("btnRefDiff");
+    btnRefDiff->setDefaultAction(ActRefDiff);
+    btnRefDiff->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    titleRow->addWidget(btnRefDiff, 0, Qt::AlignVCenter);
     layout->addLayout(titleRow);
-    SGData = new TResultGrid("SGData", page);
-    layout->addWidget(SGData, 1);
-    panelGrid1 = new QWidget(page);
+    // The normal grids in one panel, so the difference view can take their place.
+    panelGrids = new QWidget(page);
+    panelGrids->setObjectName("panelGrids");
+    auto* grids = new QVBoxLayout(panelGrids);
+    grids->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panelGrids, 1);
+    SGDiff = new TResultGrid("SGDiff", page);
+    layout->addWidget(SGDiff, 1);
+    SGData = new TResultGrid("SGData", panelGrids);
+    grids->addWidget(SGData, 1);
+    panelGrid1 = new QWidget(panelGrids);
     panelGrid1->setObjectName("Panel1");
     auto* pl = new QVBoxLayout(panelGrid1);
     pl->setContentsMargins(0, 0, 0, 0);
     sgData1 = new TResultGrid("sgData1", panelGrid1);
     pl->addWidget(sgData1);
-    layout->addWidget(panelGrid1, 1);
+    grids->addWidget(panelGrid1, 1);
     panelGrid1->hide();
     return page;
 }
@@ -526,6 +550,9 @@ void TFrmMain::applyLanguageTexts()
     ActPageSet->setStatusTip(u8(pick(m, "打印页面设置", "Page setup for the report")));
     ActPrintView->setStatusTip(u8(pick(m, "预览测试报告", "Preview the test report")));
     ActPrint->setStatusTip(u8(pick(m, "打印测试报告", "Print the test report")));
+    ActOpenReference->setText(u8(pick(m, "打开参考试验...", "Open reference test...")));
+    ActClearReference->setText(u8(pick(m, "清除参考试验", "Clear reference test")));
+    ActRefDiff->setText(u8(pick(m, "与参考之差", "Difference to reference")));
 }
 
 void TFrmMain::applySizeLimits()

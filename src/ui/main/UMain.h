@@ -125,6 +125,18 @@ public:
     // the title panel shows the overall verdict.
     QAction* ActLimits = nullptr;
     QLabel* lblVerdict = nullptr;
+    // 文件 → 打开参考试验... / 清除参考试验 (UMainLimits.cpp): the reference test drawn
+    // beneath the current one, read by the cursors and compared in the grids.
+    QAction *ActOpenReference = nullptr, *ActClearReference = nullptr;
+    // The results page's difference view (ReferenceDiffView): SGDiff in place of the grids
+    // while ActRefDiff (btnRefDiff beside lblVerdict, the grids' context menu) is checked.
+    QAction* ActRefDiff = nullptr;
+    QToolButton* btnRefDiff = nullptr;
+    TResultGrid* SGDiff = nullptr;
+    QWidget* panelGrids = nullptr;  // SGData and panelGrid1
+    // Loads `path` as the reference test (the command line's --reference, the menu). A file
+    // that cannot be read shows a message and changes nothing. True when it was loaded.
+    bool OpenReferenceFile(const std::string& path);
     LimitsView* Limits() const { return m_limits; }
     QAction *ActUserInfo = nullptr, *ActTestMode = nullptr, *ActVoltageMode = nullptr, *ActSourceCtrl = nullptr,
             *ActCloseOpen = nullptr, *ActVoltage = nullptr, *ActTrigCtrl = nullptr, *ActParamDisplay = nullptr;
@@ -219,6 +231,10 @@ private:
     // File → 数据导出 → COMTRADE / CSV (UMainExport.cpp).
     void ExportWaveforms(bool comtrade);
     void ActLimitsExecute();
+    void ActOpenReferenceExecute();
+    void ActClearReferenceExecute();
+    // The reference test changed (or was cleared): chart overlay, cursors, menu, grids.
+    void ReferenceChanged();
     // The test command (UMainTest.cpp).
     void ActTestExecute();
     void tmrRefreshTimer();
@@ -236,6 +252,7 @@ private:
     std::vector<std::string> m_recentFiles;
     std::unique_ptr<AnalysisView> m_analysis;
     LimitsView* m_limits = nullptr;
+    class ReferenceDiffView* m_refDiff = nullptr;
     bool m_shown = false;
     bool m_analysisRunning = false;
     bool m_closing = false;

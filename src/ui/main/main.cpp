@@ -1,5 +1,8 @@
 // kmzaradadizu: the desktop program of the circuit-breaker test instrument.
+#include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 #include <new>
 
 #include <QApplication>
@@ -64,9 +67,20 @@ int main(int argc, char** argv)
     TFrmMain window(theModel());
     InstallOfficeExports(window);
     window.show();
-    // A test file named on the command line (double-click in the file manager) opens at once.
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() > 1 && !args.at(1).startsWith('-'))
-        window.OpenTestFile(QFileInfo(args.at(1)).absoluteFilePath().toStdString(), true);
+    // A test file named on the command line (double-click in the file manager) opens at once,
+    // then --reference FILE, so it wins over the reference remembered beside the test.
+    std::vector<std::string> args;
+    for (const QString& a : QCoreApplication::arguments().mid(1))
+        args.push_back(a.toStdString());
+    const MainArguments parsed = ParseMainArguments(args);
+    if (!parsed.problem.empty())
+        std::fprintf(stderr, "kmzaradadizu: %s", parsed.problem.c_str());
+    auto absolute = [](const std::string& p) {
+        return QFileInfo(QString::fromStdString(p)).absoluteFilePath().toStdString();
+    };
+    if (!parsed.testFile.empty())
+        window.OpenTestFile(absolute(parsed.testFile), true);
+    if (!parsed.referenceFile.empty())
+        window.OpenReferenceFile(absolute(parsed.referenceFile));
     return app.exec();
 }
