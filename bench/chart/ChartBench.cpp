@@ -97,6 +97,26 @@ void BM_ZoomedRepaint10Percent(benchmark::State& s) { repaint(s, 0.1, false); }
 void BM_ZoomedRepaintSamples(benchmark::State& s) { repaint(s, 1500.0 / 990000, true); }
 void BM_ZoomedRepaintSamplesLine(benchmark::State& s) { repaint(s, 1500.0 / 990000, false); }
 
+// The same repaints with a reference test of the same size beneath (twice the traces).
+void repaintWithReference(benchmark::State& state, double zoomFraction)
+{
+    Loaded& l = largest();
+    l.panel->setReference(makeReferenceCapture(TakeSnapshot(l.model), l.model.Raw.FilteredCurrent, l.state.results));
+    repaint(state, zoomFraction, false);
+    l.panel->setReference(nullptr);
+}
+void BM_FullRepaintWithReference(benchmark::State& s) { repaintWithReference(s, 1.0); }
+void BM_ZoomedRepaintSamplesWithReference(benchmark::State& s) { repaintWithReference(s, 1500.0 / 990000); }
+
+// Once per reference opened: its pyramids and velocity.
+void BM_ReferenceCaptureBuild(benchmark::State& state)
+{
+    Loaded& l = largest();
+    auto snap = TakeSnapshot(l.model);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(makeReferenceCapture(snap, l.model.Raw.FilteredCurrent, l.state.results));
+}
+
 void BM_CaptureBuild(benchmark::State& state)
 {
     Loaded& l = largest();
@@ -143,6 +163,9 @@ BENCHMARK(BM_FullRepaintBar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomedRepaint10Percent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomedRepaintSamples)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomedRepaintSamplesLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaintWithReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomedRepaintSamplesWithReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceCaptureBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaptureBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartBuildPrebuilt)->Unit(benchmark::kMillisecond);
