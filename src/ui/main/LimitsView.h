@@ -41,7 +41,6 @@ public:
     void ClearReference();
 
     // The reference test as read and analysed (null: none or unreadable).
-    bool HasReference() const { return m_reference != nullptr; }
     const AnalysisState* Reference() const { return m_reference.get(); }
     int ReferenceOperateMode() const { return m_referenceModel.TestSettings.iOperateMode; }
     // Its traces for the chart's overlay (null without a reference).
