@@ -150,21 +150,25 @@ void drawCellText(QPainter& p, const report::Rect& r, double dy, const QString& 
     p.setFont(base);
 }
 
+// Scales to the page's 96-dpi units and draws the title band's text; the caller restores.
+void beginPage(QPainter& p, const QPagedPaintDevice& device, const QString& title)
+{
+    RegisterWindowsFontNames();
+    p.save();
+    p.scale(device.logicalDpiX() / 96.0, device.logicalDpiY() / 96.0);
+    p.setPen(Qt::black);
+    p.setFont(reportFont({QString::fromUtf8(report::kTitleFontFamily)}, report::kTitlePointSize, device, true));
+    const Rect r = report::kTitleLabel;
+    p.drawText(QRectF(r.left, r.top, r.width, r.height), Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, title);
+}
+
 }  // namespace
 
 void TQrpMain::paintVerdictPage(QPainter& p, const QPagedPaintDevice& device, int verdictPage) const
 {
     const report::VerdictTexts& v = *m_verdict;
     const bool first = verdictPage == 0;
-    RegisterWindowsFontNames();
-    p.save();
-    p.scale(device.logicalDpiX() / 96.0, device.logicalDpiY() / 96.0);
-    p.setPen(Qt::black);
-
-    p.setFont(reportFont({QString::fromUtf8(report::kTitleFontFamily)}, report::kTitlePointSize, device, true));
-    const Rect title = report::kTitleLabel;
-    p.drawText(QRectF(title.left, title.top, title.width, title.height), Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip,
-               u8(v.heading));
+    beginPage(p, device, u8(v.heading));
 
     const double dy = report::kTitleBandHeight;
     const QFont cellFont = reportFont(sansFamilies(), report::kCellPointSize, device);
@@ -214,16 +218,7 @@ void TQrpMain::paintVerdictPage(QPainter& p, const QPagedPaintDevice& device, in
 
 void TQrpMain::Paint(QPainter& p, const QPagedPaintDevice& device) const
 {
-    RegisterWindowsFontNames();
-    p.save();
-    p.scale(device.logicalDpiX() / 96.0, device.logicalDpiY() / 96.0);
-    p.setPen(Qt::black);
-
-    // Title band.
-    p.setFont(reportFont({QString::fromUtf8(report::kTitleFontFamily)}, report::kTitlePointSize, device, true));
-    const Rect title = report::kTitleLabel;
-    p.drawText(QRectF(title.left, title.top, title.width, title.height), Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip,
-               u8(m_texts.title));
+    beginPage(p, device, u8(m_texts.title));
 
     // Detail band.
     const double dy = report::kTitleBandHeight;
