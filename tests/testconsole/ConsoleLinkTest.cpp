@@ -86,6 +86,13 @@ public:
         return all.str();
     }
 
+private:
+    // The simulator's log outlives the simulator's threads, which may still log a late
+    // command while the rig is taken down.
+    std::mutex m_logMutex;
+    std::vector<std::string> m_simLog;
+
+public:
     InProcessSim sim;
     MeasurementModel model;
     fs::path logDir;
@@ -93,10 +100,6 @@ public:
     std::unique_ptr<TFrmTest> console;
     std::vector<int> pages;
     Tweak settingsHook;
-
-private:
-    std::mutex m_logMutex;
-    std::vector<std::string> m_simLog;
 };
 
 SimSetup fastSim(int pickup = 62, bool closed = false)
