@@ -24,7 +24,8 @@ if [ "${1:-}" = "--sanitize" ]; then
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   # Qt, fontconfig and the other system libraries are not instrumented: what they do for
   # themselves is left out, what our code does is checked.
-  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$supp/tsan.supp"
+  # die_after_fork=0: the report tests start helper programs from a threaded process.
+  export TSAN_OPTIONS="die_after_fork=0:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$supp/tsan.supp"
   ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 1500
   exit
 fi

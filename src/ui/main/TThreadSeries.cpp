@@ -93,12 +93,15 @@ void TThreadSeries::run()
                 m_buildDone = false;
                 QMetaObject::invokeMethod(
                     this,
-                    [this, apply = std::move(apply)] {
+                    [this, apply = std::move(apply)]() mutable {
                         try {
                             apply();
                         } catch (const std::exception& e) {
                             qWarning("chart build failed: %s", e.what());
                         }
+                        // The pass's result dies here, on the interface thread that used it,
+                        // not wherever Qt happens to drop the queued call.
+                        apply = nullptr;
                         m_buildDone = true;
                         wake();
                     },
