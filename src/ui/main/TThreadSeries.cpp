@@ -93,15 +93,12 @@ void TThreadSeries::run()
                 m_buildDone = false;
                 QMetaObject::invokeMethod(
                     this,
-                    [this, apply = std::move(apply)]() mutable {
+                    [this, apply = std::move(apply)] {
                         try {
                             apply();
                         } catch (const std::exception& e) {
                             qWarning("chart build failed: %s", e.what());
                         }
-                        // The pass's result dies here, on the interface thread that used it,
-                        // not wherever Qt happens to drop the queued call.
-                        apply = nullptr;
                         m_buildDone = true;
                         wake();
                     },
